@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// Plays one clip at a time through GStreamer, in the manner of a media control
+// device: Open closes any open clip, then opens the named file relative to the
+// current working directory and waits until the media system has finished;
+// Play starts from the beginning and returns at once.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    // Where the sound goes: a GStreamer bin description. The default is the
+    // desktop's real audio output; tests pass e.g. "fakesink sync=true".
+    explicit MediaPlayer(QObject* parent = nullptr, QString audioSink = {});
+    ~MediaPlayer() override;
+
+    // Device settings, as the screens set them.
+    enum class DeviceType { AutoSelect };
+    void setFileName(const QString& name) { fileName_ = name; }
+    QString fileName() const { return fileName_; }
+    void setDeviceType(DeviceType) {}
+    void setShareable(bool shareable) { shareable_ = shareable; }
+    void setWait(bool wait) { wait_ = wait; }
+    void setNotify(bool notify) { notify_ = notify; }
+
+    // Closes any open clip, then opens fileName(). Throws Error with the media
+    // system's own text on failure, leaving the player closed.
+    void Open();
+    // Plays the open clip from its start and returns at once. A failure is
+    // kept as Error()/errorText(), not raised.
+    void Play();
+    // Stops and releases the open clip, if any.
+    void Close();
+
+    bool isOpen() const;
+    int Error() const { return error_; }
+    QString errorText() const { return errorText_; }
+
+    // Initialises the media system; called once at start-up.
+    static void initialise();
+
+signals:
+    // Playing has reached the end (delivered on the GUI thread when notify is set).
+    void notified();
+
+private:
+    struct Clip;
+    std::unique_ptr<Clip> clip_;
+    QString audioSink_;
+    QString fileName_;
+    bool shareable_ = false;
+    bool wait_ = true;
+    bool notify_ = true;
+    int error_ = 0;
+    QString errorText_;
+};

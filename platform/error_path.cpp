@@ -1,0 +1,51 @@
+#include "platform/error_path.h"
+
+#include <QMessageBox>
+
+namespace {
+
+void showErrorBox(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
+    box.exec();
+}
+
+ErrorReporter& reporter()
+{
+    static ErrorReporter current = showErrorBox;
+    return current;
+}
+
+} // namespace
+
+ErrorReporter setErrorReporter(ErrorReporter next)
+{
+    return std::exchange(reporter(), std::move(next));
+}
+
+void reportError(const std::exception& error)
+{
+    reporter()(QString::fromUtf8(error.what()));
+}
+
+void reportUnknownError()
+{
+    reporter()(QStringLiteral("Unknown error"));
+}
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        reportError(e);
+    } catch (...) {
+        reportUnknownError();
+    }
+    return false;
+}

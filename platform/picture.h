@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Loads a picture, choosing the decoder by the name's extension (case ignored):
+// "jpg"/"jpeg" through libjpeg, "bmp" through the bitmap decoder.
+// A plain name is opened relative to the current working directory at the time
+// of the call; a name starting with ":/" is a picture stored with the program.
+// Returns the whole decoded picture or throws Error:
+//   "Unknown picture file extension (.%s)"
+//   "Cannot open file "%s". %s"   (full path, the system's reason)
+//   "JPEG error #%d"              (libjpeg's message code; warnings count as damage)
+QImage loadPicture(const QString& name);

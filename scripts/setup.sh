@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what this machine lacks (only packages dpkg reports as absent) and
+# builds the program and its demo content. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=$(nproc)
+
+build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer1.0-dev
+  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev nodejs npm)
+run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
+  fonts-arphic-uming fonts-noto-cjk)
+content_packages=(imagemagick espeak-ng lame haxe fonts-dejavu-core)
+test_packages=(libgtest-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
+  libjpeg-turbo-progs sox)
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
+  cmake --build "$ROOT/$dir" -j "$JOBS"
+}
