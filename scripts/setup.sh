@@ -11,7 +11,7 @@ build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
 content_packages=(imagemagick espeak-ng lame haxe fonts-dejavu-core)
-test_packages=(libgtest-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
   libjpeg-turbo-progs sox)
 
 install_missing() {
