@@ -1,5 +1,6 @@
 #include "platform/error_path.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace {
@@ -31,21 +32,4 @@ void reportError(const std::exception& error)
 void reportUnknownError()
 {
     reporter()(QStringLiteral("Unknown error"));
-}
-
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        reportError(e);
-    } catch (...) {
-        reportUnknownError();
-    }
-    return false;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -31,11 +30,3 @@ auto guarded(Handler handler)
         }
     };
 }
-
-// The application object; its notify is the last net for an error that
-// escaped a handler not connected through guarded().
-class Application : public QApplication {
-public:
-    Application(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};

@@ -1,9 +1,7 @@
-#include "platform/clip_player.h"
-#include "platform/error_path.h"
+#include "platform/application.h"
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    MediaPlayer::initialise();
     return 0;
 }

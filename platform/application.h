@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. Constructing it starts the media system and the
+// object system that hosted controls are created through; its notify() is the
+// last net for an error that escaped a handler.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
