@@ -1,7 +1,21 @@
 #include "platform/application.h"
+#include "platform/error_path.h"
+#include "shell/Unit1.h"
+#include "shell/startup.h"
+
+#include <optional>
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    return 0;
+    std::optional<Screens> screens;
+    try {
+        screens.emplace();
+    } catch (const std::exception& e) {
+        // The program does not run without all its screens.
+        reportError(e);
+        return 1;
+    }
+    Form1->show();
+    return app.exec();
 }

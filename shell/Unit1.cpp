@@ -1,0 +1,40 @@
+#include "shell/Unit1.h"
+
+#include "pages/Unit2.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1()
+{
+    buildScreen(this, Form1Window, Form1Controls);
+}
+
+void TForm1::BitBtn1Click()
+{
+    showScreen(Form2);
+}
+
+void TForm1::BitBtn2Click()
+{
+    // The text point-reading screen is not part of the program yet.
+}
+
+void TForm1::BitBtn3Click()
+{
+    // The game screen is not part of the program yet.
+}
+
+void TForm1::BitBtn4Click()
+{
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The main window ends the program, whatever other screen is showing.
+    event->accept();
+    QCoreApplication::quit();
+}

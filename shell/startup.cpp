@@ -1,0 +1,26 @@
+#include "shell/startup.h"
+
+#include "pages/Unit2.h"
+#include "shell/Unit1.h"
+
+// Each screen is stored in its global reference as soon as it exists, so a
+// later screen's constructor may already reach the earlier ones.
+template <class Form>
+static std::unique_ptr<Form> create(Form*& global)
+{
+    auto form = std::make_unique<Form>();
+    global = form.get();
+    return form;
+}
+
+Screens::Screens()
+    : menu_(create(Form1))
+    , words_(create(Form2))
+{
+}
+
+Screens::~Screens()
+{
+    Form2 = nullptr;
+    Form1 = nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+class TForm1;
+class TForm2;
+
+// Every screen of the program, created once in this order and held in its
+// global reference (Form1, Form2, ...) until the program ends.
+class Screens {
+public:
+    Screens();
+    ~Screens();
+
+private:
+    std::unique_ptr<TForm1> menu_;
+    std::unique_ptr<TForm2> words_;
+};
