@@ -45,8 +45,6 @@ inline constexpr const char* Form2Units[] = {
 
 inline constexpr ScreenSpec Form2Window{"单词学习", {8, 15}};
 
-inline constexpr const char* inputMethodChinese = "中文 (简体) - 智能 ABC";
-
 inline constexpr Control Form2Controls[] = {
     {.kind = ControlKind::PictureBox, .name = "Image1", .left = 16, .top = 24, .width = 748, .height = 615,
      .text = ":/assets/word_start.bmp"},

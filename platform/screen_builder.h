@@ -48,6 +48,9 @@ struct Control {
     QWidget* (*create)(QWidget* parent) = nullptr;  // Custom controls
 };
 
+// The input method the reading screens' text controls ask for.
+inline constexpr const char* inputMethodChinese = "中文 (简体) - 智能 ABC";
+
 // The window of a screen.
 struct ScreenSpec {
     const char* caption;

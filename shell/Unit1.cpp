@@ -1,6 +1,7 @@
 #include "shell/Unit1.h"
 
 #include "pages/Unit2.h"
+#include "pages/Unit3.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +20,7 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    // The text point-reading screen is not part of the program yet.
+    showScreen(Form3);
 }
 
 void TForm1::BitBtn3Click()

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "pages/Unit2.h"
+#include "pages/Unit3.h"
 #include "shell/Unit1.h"
 
 // Each screen is stored in its global reference as soon as it exists, so a
@@ -16,11 +17,13 @@ static std::unique_ptr<Form> create(Form*& global)
 Screens::Screens()
     : menu_(create(Form1))
     , words_(create(Form2))
+    , lessons_(create(Form3))
 {
 }
 
 Screens::~Screens()
 {
+    Form3 = nullptr;
     Form2 = nullptr;
     Form1 = nullptr;
 }

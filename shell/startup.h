@@ -4,6 +4,7 @@
 
 class TForm1;
 class TForm2;
+class TForm3;
 
 // Every screen of the program, created once in this order and held in its
 // global reference (Form1, Form2, ...) until the program ends.
@@ -15,4 +16,5 @@ public:
 private:
     std::unique_ptr<TForm1> menu_;
     std::unique_ptr<TForm2> words_;
+    std::unique_ptr<TForm3> lessons_;
 };
