@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""Plays the program as a pupil would, on a virtual display with its own sound
+server, through real mouse clicks and keys only, and checks what the pupil
+sees (screen pixels, windows) and hears (a recording of the sound output).
+
+The clips are tones at distinct pitches, so the recording shows which clip
+sounds when, and that a clip stops when the next one starts.
+"""
+import argparse
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+RATE = 16000          # recording sample rate
+WINDOW = RATE // 50   # 20 ms analysis windows
+
+# Pitch of each clip the test plays (Hz).
+TONES = {
+    "word-1-1.mp3": 500, "word-1-5.mp3": 1000,
+    "1-3-1.mp3": 700, "1-3-2.mp3": 1300, "1-3-3.mp3": 1600,
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message, flush=True)
+
+
+class Desktop:
+    """Xvfb + openbox + a private PulseAudio with a null sink, recorded."""
+
+    def __init__(self, workdir):
+        self.dir = workdir
+        self.procs = []
+        self.env = dict(os.environ)
+        for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
+            self.env.pop(var, None)
+        self._start_x()
+        self._start_wm()
+        self._start_sound()
+
+    def _spawn(self, args, **kw):
+        proc = subprocess.Popen(args, env=self.env, **kw)
+        self.procs.append(proc)
+        return proc
+
+    def _start_x(self):
+        read, write = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                     "-screen", "0", "1280x800x24"], pass_fds=(write,),
+                    stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def _start_wm(self):
+        ready = os.path.join(self.dir, "wm-ready")
+        self._spawn(["openbox", "--sm-disable", "--startup", "touch " + ready],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(ready), 20, "the window manager to start")
+        time.sleep(0.3)
+
+    def _start_sound(self):
+        pulse = os.path.join(self.dir, "pulse")
+        os.makedirs(pulse)
+        self.env.update(XDG_RUNTIME_DIR=pulse, HOME=pulse, PULSE_SERVER="unix:" + pulse + "/native")
+        self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--use-pid-file=no", "--disable-shm=yes",
+                     "-L", "module-null-sink sink_name=pupil",
+                     "-L", "module-native-protocol-unix socket=%s/native auth-anonymous=1" % pulse],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode == 0,
+                 20, "the sound server to start")
+        self.recorder = Recorder(self)
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+
+
+class Recorder:
+    """Records the null sink's monitor; remembers when each chunk arrived."""
+
+    def __init__(self, desktop):
+        self.samples = bytearray()
+        self.arrivals = []  # (monotonic time, sample count so far)
+        self.proc = desktop._spawn(["parec", "-d", "pupil.monitor", "--raw", "--format=s16le",
+                                    "--channels=1", "--rate=%d" % RATE, "--latency-msec=10"],
+                                   stdout=subprocess.PIPE)
+        threading.Thread(target=self._read, daemon=True).start()
+        # An idle null sink may deliver nothing for a while: wait for data.
+        wait_for(lambda: len(self.samples) > RATE // 5, 20, "the sound recording to start")
+
+    def _read(self):
+        while True:
+            chunk = self.proc.stdout.read1(4096)
+            if not chunk:
+                return
+            self.samples += chunk
+            self.arrivals.append((time.monotonic(), len(self.samples) // 2))
+
+    def time_of(self, sample):
+        """Wall time (monotonic) at which a sample was played."""
+        for when, count in self.arrivals:
+            if count > sample:
+                return when - (count - sample) / RATE
+        return self.arrivals[-1][0]
+
+    def sample_at(self, when):
+        for arrived, count in reversed(self.arrivals):
+            if arrived <= when:
+                return count + int((when - arrived) * RATE)
+        return 0
+
+    def level(self, freq, start, length=WINDOW):
+        """Goertzel magnitude of freq over samples [start, start+length), 0..1."""
+        data = struct.unpack_from("<%dh" % length, self.samples, start * 2)
+        coeff = 2 * math.cos(2 * math.pi * freq / RATE)
+        s1 = s2 = 0.0
+        for x in data:
+            s1, s2 = x + coeff * s1 - s2, s1
+        power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+        return math.sqrt(max(power, 0)) / (length * 32768 / 2)
+
+    def onset(self, freq, after, limit=2.0, threshold=0.05):
+        """The first time after `after` at which freq sounds."""
+        start = self.sample_at(after)
+        end = start + int(limit * RATE)
+        wait_for(lambda: len(self.samples) // 2 > end, limit + 5, "the recording to catch up")
+        for at in range(start, end, WINDOW // 2):
+            if self.level(freq, at) > threshold:
+                return self.time_of(at)
+        return None
+
+    def sounding(self, freq, when, threshold=0.05):
+        at = self.sample_at(when)
+        wait_for(lambda: len(self.samples) // 2 > at + WINDOW, 10, "the recording to catch up")
+        return self.level(freq, at) > threshold
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+class Pupil:
+    """Looks at the screen and uses the mouse and keyboard."""
+
+    def __init__(self, desktop):
+        self.env = desktop.env
+
+    def x(self, *args, timeout=10):
+        result = subprocess.run(["timeout", str(timeout)] + list(args), env=self.env,
+                                capture_output=True, text=True)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def windows(self, title):
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title)
+        return out.split() if out else []
+
+    def window(self, title, timeout=10):
+        found = []
+        wait_for(lambda: found.extend(self.windows(title)) or found, timeout, "window " + title)
+        return found[0]
+
+    def outer_geometry(self, wid):
+        shell = dict(line.split("=") for line in self.x("xdotool", "getwindowgeometry", "--shell", wid).split())
+        extents = self.x("xprop", "-id", wid, "_NET_FRAME_EXTENTS") or ""
+        left = right = top = bottom = 0
+        if "=" in extents:
+            left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (int(shell["X"]) - left, int(shell["Y"]) - top,
+                int(shell["WIDTH"]) + left + right, int(shell["HEIGHT"]) + top + bottom)
+
+    def client_origin(self, wid):
+        shell = dict(line.split("=") for line in self.x("xdotool", "getwindowgeometry", "--shell", wid).split())
+        return int(shell["X"]), int(shell["Y"])
+
+    def click(self, title, x, y):
+        """Clicks at client coordinates of the window titled `title`; returns the time of the click."""
+        wid = self.window(title)
+        self.x("xdotool", "mousemove", "--window", wid, str(x), str(y))
+        time.sleep(0.05)
+        before = time.monotonic()
+        self.x("xdotool", "click", "--delay", "0", "1")
+        return (before + time.monotonic()) / 2
+
+    def key(self, title, *keys):
+        wid = self.window(title)
+        self.x("xdotool", "windowfocus", "--sync", wid, "key", "--delay", "50", *keys)
+
+    def active_window(self):
+        out = self.x("xprop", "-root", "_NET_ACTIVE_WINDOW") or ""
+        return int(out.split()[-1], 16) if "#" in out else 0
+
+    def screenshot(self):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+                             capture_output=True, check=True).stdout
+        return raw
+
+    def pixel(self, shot, x, y):
+        i = (y * 1280 + x) * 3
+        return shot[i:i + 3]
+
+
+def picture_pixels(path):
+    """The picture's pixels (ImageMagick's decoding), width, height."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True).stdout
+    w, h = (int(v) for v in size.split())
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return raw, w, h
+
+
+def page_difference(pupil, title, area, picture):
+    """Mean channel difference between the page area on screen and the picture's top-left."""
+    shot = pupil.screenshot()
+    ox, oy = pupil.client_origin(pupil.window(title))
+    raw, w, _ = picture
+    total = count = 0
+    for py in range(5, 600, 37):
+        for px in range(5, 740, 41):
+            expected = raw[(py * w + px) * 3:(py * w + px) * 3 + 3]
+            seen = pupil.pixel(shot, ox + area[0] + px, oy + area[1] + py)
+            total += sum(abs(a - b) for a, b in zip(expected, seen))
+            count += 3
+    return total / count
+
+
+def make_tone(path, freq, seconds):
+    wav = path + ".wav"
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", wav, "synth", str(seconds), "sine", str(freq),
+                    "vol", "0.7"], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
+    os.remove(wav)
+
+
+def prepare_content(content, workdir):
+    folder = os.path.join(workdir, "content")
+    os.makedirs(folder)
+    for name in ("word-1.JPG", "1-1.JPG", "1-2.JPG", "1-3.JPG", "1-4.JPG"):
+        shutil.copy(os.path.join(content, name), folder)
+    durations = {"word-1-1.mp3": 6}
+    for name, freq in TONES.items():
+        make_tone(os.path.join(folder, name), freq, durations.get(name, 3))
+    return folder
+
+
+def run(program, content):
+    workdir = tempfile.mkdtemp(prefix="pelomi-e2e-")
+    desktop = Desktop(workdir)
+    app = None
+    try:
+        folder = prepare_content(content, workdir)
+        pupil = Pupil(desktop)
+        rec = desktop.recorder
+        env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
+        app = subprocess.Popen([program], cwd=folder, env=env)
+        desktop.procs.append(app)
+
+        menu = pupil.window("Pelomi", 20)
+        wait_for(lambda: pupil.outer_geometry(pupil.window("Pelomi"))[2:] == (1006, 715), 10,
+                 "the menu to reach its outer size")
+        check(pupil.outer_geometry(menu) == (10, 22, 1006, 715), "the menu's outer frame is 1006x715 at (10,22)")
+
+        # Word learning.
+        pupil.click("Pelomi", 808 + 80, 128 + 36)
+        words = pupil.window("单词学习")
+        wait_for(lambda: pupil.outer_geometry(pupil.window("单词学习"))[2:] == (1006, 715), 10,
+                 "the word screen to reach its outer size")
+        check(pupil.outer_geometry(words)[:2] == (8, 15), "单词学习 opens its screen at (8,15)")
+        page = picture_pixels(os.path.join(folder, "word-1.JPG"))
+        check(page_difference(pupil, "单词学习", (16, 24), page) > 20, "the start picture is not the unit page")
+        pupil.click("单词学习", 808 + 40, 40 + 16)       # into the selector
+        pupil.key("单词学习", "Down")                    # picks the first entry, 第1单元
+        wait_for(lambda: page_difference(pupil, "单词学习", (16, 24), page) < 6, 10, "the unit page to show")
+        check(True, "choosing 第1单元 shows word-1.JPG in the page area")
+
+        latencies = []
+        first = pupil.click("单词学习", 104 + 30, 344 + 12)          # Image2: word-1-1 (500 Hz)
+        on1 = rec.onset(TONES["word-1-1.mp3"], first)
+        check(on1 is not None, "clicking Image2 sounds word-1-1.mp3")
+        latencies.append(on1 - first)
+        time.sleep(0.8)
+        second = pupil.click("单词学习", 256 + 28, 496 + 16)         # Image7: word-1-5 (1000 Hz)
+        on2 = rec.onset(TONES["word-1-5.mp3"], second)
+        check(on2 is not None, "clicking Image7 sounds word-1-5.mp3")
+        latencies.append(on2 - second)
+        check(rec.sounding(500, second - 0.2), "word-1-1.mp3 was still sounding before the second click")
+        check(not rec.sounding(500, on2 + 0.1) and not rec.sounding(500, on2 + 0.5),
+              "the second click cut word-1-1.mp3 off")
+        time.sleep(3.2)
+
+        # A missing picture is reported, and the program carries on.
+        os.rename(os.path.join(folder, "word-1.JPG"), os.path.join(folder, "word-1.moved"))
+        pupil.key("单词学习", "Down", "Up")   # 第2单元 (no page), then 第1单元 again
+        wait_for(lambda: len(pupil.windows("Pelomi")) == 2, 10, "the error box")
+        boxes = [w for w in pupil.windows("Pelomi") if pupil.outer_geometry(w)[2:] != (1006, 715)]
+        check(len(boxes) == 1, "a missing page picture brings the error box")
+        pupil.x("xdotool", "windowfocus", "--sync", boxes[0], "key", "Return")
+        wait_for(lambda: len(pupil.windows("Pelomi")) == 1, 10, "the error box to close")
+        check(page_difference(pupil, "单词学习", (16, 24), page) < 6, "after OK the unit page is still shown")
+        again = pupil.click("单词学习", 104 + 30, 344 + 12)
+        on3 = rec.onset(TONES["word-1-1.mp3"], again)
+        check(on3 is not None, "after the error box the hotspots still play")
+        latencies.append(on3 - again)
+        os.rename(os.path.join(folder, "word-1.moved"), os.path.join(folder, "word-1.JPG"))
+
+        # Return: the menu comes to the front, the clip plays on.
+        back = pupil.click("单词学习", 840 + 50, 552 + 30)
+        wait_for(lambda: not pupil.windows("单词学习"), 10, "the word screen to hide")
+        wait_for(lambda: pupil.active_window() == int(pupil.window("Pelomi")), 10, "the menu to be in front")
+        check(True, "返回 hides the word screen and brings the menu to the front")
+        check(rec.sounding(500, back + 0.5), "the word clip plays on after 返回")
+
+        # Text point-reading, while the word clip still sounds.
+        pupil.click("Pelomi", 808 + 80, 264 + 36)
+        pupil.window("课文点读")
+        lesson = picture_pixels(os.path.join(folder, "1-3.JPG"))
+        pupil.click("课文点读", 784 + 40, 48 + 14)
+        pupil.key("课文点读", "Down", "Down", "Down")  # 3B第一单元第3页
+        wait_for(lambda: page_difference(pupil, "课文点读", (16, 24), lesson) < 6, 10, "page 1-3 to show")
+        check(True, "choosing 3B第一单元第3页 shows 1-3.JPG")
+        spots = [(176 + 100, 136 + 20, "1-3-1.mp3"), (480 + 60, 336 + 20, "1-3-2.mp3"), (336 + 60, 424 + 20, "1-3-3.mp3")]
+        previous = None
+        for x, y, clip in spots:
+            at = pupil.click("课文点读", x, y)
+            onset = rec.onset(TONES[clip], at)
+            check(onset is not None, "the lesson hotspot plays " + clip)
+            latencies.append(onset - at)
+            if previous:
+                check(not rec.sounding(TONES[previous], onset + 0.1), clip + " cut " + previous + " off")
+            else:
+                check(rec.sounding(500, onset + 0.1), "the word clip keeps sounding beside the lesson clip")
+            previous = clip
+            time.sleep(0.5)
+        pupil.click("课文点读", 824 + 60, 512 + 28)
+        wait_for(lambda: not pupil.windows("课文点读"), 10, "the text screen to hide")
+
+        # Quit.
+        pupil.click("Pelomi", 808 + 80, 536 + 36)
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            raise Failure("退出程序 did not end the program")
+        check(app.returncode == 0, "退出程序 ends the program")
+        latencies.sort()
+        print("click to sound at the sink: median %.0f ms, min %.0f ms, max %.0f ms over %d clicks"
+              % (1000 * latencies[len(latencies) // 2], 1000 * latencies[0], 1000 * latencies[-1], len(latencies)))
+    finally:
+        if app and app.poll() is None:
+            app.send_signal(signal.SIGTERM)
+        desktop.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--content", required=True, help="folder of the demo content (pages)")
+    args = parser.parse_args()
+    try:
+        run(os.path.abspath(args.program), os.path.abspath(args.content))
+    except Failure as failure:
+        print("FAILED:", failure, flush=True)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,326 @@
+// The screens as built: each live control against its row in the screen's
+// control table, the selectors, navigation between screens, and the error path.
+#include "pages/Unit2.h"
+#include "pages/Unit3.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/error_path.h"
+#include "shell/Unit1.h"
+#include "shell/startup.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList reported;
+
+struct Screen {
+    const char* name;
+    QWidget* (*form)();
+    const ScreenSpec* window;
+    std::span<const Control> controls;
+};
+
+const Screen screens[] = {
+    {"menu", [] { return static_cast<QWidget*>(Form1); }, &Form1Window, Form1Controls},
+    {"words", [] { return static_cast<QWidget*>(Form2); }, &Form2Window, Form2Controls},
+    {"lessons", [] { return static_cast<QWidget*>(Form3); }, &Form3Window, Form3Controls},
+};
+
+class ScreenTables : public testing::TestWithParam<Screen> {};
+
+QColor colourOf(Colour colour)
+{
+    switch (colour) {
+    case Colour::Blue: return Qt::blue;
+    case Colour::Fuchsia: return Qt::magenta;
+    default: return QApplication::palette().color(QPalette::WindowText);
+    }
+}
+
+TEST_P(ScreenTables, WindowFollowsTheConventions)
+{
+    QWidget* form = GetParam().form();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8(GetParam().window->caption));
+    // No window manager here, so no frame: the outer rectangle is the client's.
+    EXPECT_EQ(form->frameGeometry(), QRect(GetParam().window->outerPosition, QSize(1006, 715)));
+    const auto flags = form->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    EXPECT_FALSE(form->windowIcon().isNull());
+}
+
+TEST_P(ScreenTables, ControlsMatchTheirRows)
+{
+    QWidget* form = GetParam().form();
+    QList<QWidget*> stacking;
+    for (QObject* child : form->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            stacking << w;
+    int widgetRow = 0;
+    for (const Control& row : GetParam().controls) {
+        SCOPED_TRACE(row.name);
+        if (row.kind == ControlKind::MediaPlayer) {
+            EXPECT_NE(control<QObject>(form, row.name), nullptr);
+            EXPECT_EQ(control<QWidget>(form, row.name), nullptr);  // never visible
+            continue;
+        }
+        auto* w = control<QWidget>(form, row.name);
+        ASSERT_NE(w, nullptr);
+        // Later rows lie above earlier ones.
+        EXPECT_EQ(stacking.value(widgetRow++), w);
+        const QString text = QString::fromUtf8(row.text);
+        if (row.kind == ControlKind::Label)
+            EXPECT_EQ(w->geometry(), QRect(row.left, row.top, w->fontMetrics().horizontalAdvance(text), row.height));
+        else
+            EXPECT_EQ(w->geometry(), QRect(row.left, row.top, row.width, row.height));
+        if (row.fontPx) {
+            EXPECT_EQ(w->font().pixelSize(), row.fontPx);
+            EXPECT_TRUE(w->font().bold());
+            EXPECT_TRUE(QFontInfo(w->font()).family() == "AR PL UMing CN"
+                        || QFontInfo(w->font()).family() == "Noto Serif CJK SC")
+                << QFontInfo(w->font()).family().toStdString();
+        }
+        switch (row.kind) {
+        case ControlKind::Button:
+            EXPECT_EQ(static_cast<QPushButton*>(w)->text(), text);
+            EXPECT_EQ(w->palette().color(QPalette::ButtonText), colourOf(row.colour));
+            EXPECT_FALSE(static_cast<QPushButton*>(w)->isDefault());
+            EXPECT_FALSE(static_cast<QPushButton*>(w)->autoDefault());
+            break;
+        case ControlKind::Label:
+            EXPECT_EQ(static_cast<QLabel*>(w)->text(), text);
+            EXPECT_EQ(w->palette().color(QPalette::WindowText), colourOf(row.colour));
+            break;
+        case ControlKind::ComboBox: {
+            auto* combo = static_cast<ComboBox*>(w);
+            EXPECT_EQ(combo->lineEdit()->placeholderText(), text);
+            EXPECT_EQ(combo->currentText(), QString());
+            EXPECT_EQ(combo->itemIndex(), -1);
+            EXPECT_EQ(combo->maxVisibleItems(), 8);
+            EXPECT_EQ(combo->view()->sizeHintForRow(0), row.itemHeight);
+            EXPECT_EQ(w->palette().color(QPalette::Text), colourOf(row.colour));
+            EXPECT_EQ(w->property("inputMethod").toString(), QString::fromUtf8(inputMethodChinese));
+            break;
+        }
+        case ControlKind::Memo: {
+            auto* memo = static_cast<QPlainTextEdit*>(w);
+            EXPECT_EQ(memo->toPlainText().split('\n'), text.split('\n'));
+            EXPECT_EQ(memo->document()->blockCount(), 10);
+            EXPECT_EQ(memo->isReadOnly(), row.readOnly);
+            break;
+        }
+        case ControlKind::Hotspot:
+            EXPECT_EQ(w->cursor().shape(), Qt::PointingHandCursor);
+            break;
+        case ControlKind::PictureBox: {
+            const QImage& picture = static_cast<PictureBox*>(w)->picture();
+            EXPECT_FALSE(picture.isNull());
+            EXPECT_EQ(picture.width(), 800);  // shown unscaled, its right part cut off
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+TEST_P(ScreenTables, TabOrderFollowsTheTable)
+{
+    QWidget* form = GetParam().form();
+    std::vector<const Control*> order;
+    for (const Control& row : GetParam().controls)
+        if (row.tabOrder >= 0 && row.kind != ControlKind::MediaPlayer)
+            order.push_back(&row);
+    std::ranges::sort(order, {}, &Control::tabOrder);
+    ASSERT_FALSE(order.empty());
+    QWidget* at = control<QWidget>(form, order.front()->name);
+    for (const Control* row : order) {
+        EXPECT_EQ(at->objectName(), row->name);
+        do
+            at = at->nextInFocusChain();
+        while (at->focusPolicy() == Qt::NoFocus || at->focusProxy() || !control<QWidget>(form, at->objectName().toLatin1()));
+    }
+    // The chain closes on the first control again.
+    EXPECT_EQ(at->objectName(), order.front()->name);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScreens, ScreenTables, testing::ValuesIn(screens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+ComboBox* selector(QWidget* form)
+{
+    return control<ComboBox>(form, "ComboBox1");
+}
+
+TEST(Selectors, HoldTheirEntries)
+{
+    ComboBox* units = selector(Form2);
+    ASSERT_EQ(units->count(), 11);
+    EXPECT_EQ(units->itemText(0), "第1单元");
+    EXPECT_EQ(units->itemText(5), "第7单元");
+    EXPECT_EQ(units->itemText(9), "第11单元");
+    EXPECT_EQ(units->itemText(10), "");
+
+    ComboBox* pages = selector(Form3);
+    ASSERT_EQ(pages->count(), 40);
+    const std::pair<int, const char*> entries[] = {
+        {0, "3B第一单元第1页"}, {3, "3B第一单元第4页"}, {4, "3B第二单元第1页"},
+        {19, "3B第五单元第4页"}, {20, "3B第七单元第1页"}, {35, "3B第十单元第4页"}, {39, "3B第十一单元第4页"},
+    };
+    for (auto [index, text] : entries)
+        EXPECT_EQ(pages->itemText(index), QString::fromUtf8(text)) << index;
+}
+
+// One notification per pick and per keystroke; typing leaves no index.
+TEST(Selectors, NotifyOncePerUserAction)
+{
+    ComboBox* units = selector(Form2);
+    QSignalSpy changes(units, &ComboBox::changed);
+    QTest::keyClick(units, Qt::Key_Down);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(units->itemIndex(), 0);
+    EXPECT_EQ(units->currentText(), "第1单元");
+
+    QTest::keyClicks(units->lineEdit(), "ab");
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(units->itemIndex(), -1);
+
+    units->showPopup();
+    QAbstractItemView* list = units->view();
+    const QRect item = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(changes.count(), 4);
+    EXPECT_EQ(units->itemIndex(), 1);
+    EXPECT_EQ(units->currentText(), "第2单元");
+}
+
+class Navigation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        reported.clear();
+        Form2->hide();
+        Form3->hide();
+        Form1->show();
+    }
+    static int visibleWithTitle(const QString& title)
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->windowTitle() == title;
+        return n;
+    }
+    static void click(QWidget* form, const char* button)
+    {
+        QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+    }
+};
+
+TEST_F(Navigation, MenuShowsEachReadingScreenOnce)
+{
+    click(Form1, "BitBtn1");
+    click(Form1, "BitBtn1");
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(visibleWithTitle("单词学习"), 1);
+    click(Form1, "BitBtn2");
+    EXPECT_TRUE(Form3->isVisible());
+    EXPECT_TRUE(Form1->isVisible());  // the menu stays underneath
+}
+
+TEST_F(Navigation, ReturnHidesTheScreenAndKeepsItsState)
+{
+    QTemporaryDir content;
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::darkGreen);
+    ASSERT_TRUE(page.save(content.filePath("word-1.JPG"), "JPG"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(content.path());
+
+    click(Form1, "BitBtn1");
+    QTest::keyClick(selector(Form2), Qt::Key_Home);
+    selector(Form2)->setCurrentIndex(-1);
+    QTest::keyClick(selector(Form2), Qt::Key_Down);  // 第1单元
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(' ').toStdString();
+    EXPECT_EQ(control<QWidget>(Form2, "Image7")->geometry(), QRect(256, 496, 57, 33));
+    EXPECT_EQ(control<QWidget>(Form2, "Image12")->geometry(), QRect(432, 600, 73, 33));
+    EXPECT_EQ(control<PictureBox>(Form2, "Image1")->picture().pixelColor(5, 5).green(), page.pixelColor(5, 5).green());
+
+    click(Form2, "BitBtn1");
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
+
+    click(Form1, "BitBtn1");
+    EXPECT_EQ(selector(Form2)->itemIndex(), 0);
+    EXPECT_EQ(control<QWidget>(Form2, "Image7")->geometry(), QRect(256, 496, 57, 33));
+    EXPECT_EQ(control<PictureBox>(Form2, "Image1")->picture().size(), QSize(800, 600));
+
+    // The title-bar close box hides the screen the same way.
+    Form2->close();
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
+    QDir::setCurrent(previous);
+}
+
+TEST_F(Navigation, ErrorsInHandlersAreReportedAndTheProgramCarriesOn)
+{
+    QTemporaryDir empty;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(empty.path());
+    click(Form1, "BitBtn2");
+    selector(Form3)->setCurrentIndex(-1);
+    QTest::keyClick(selector(Form3), Qt::Key_Down);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0], QStringLiteral("Cannot open file \"%1/1-1.JPG\". No such file or directory")
+                               .arg(QDir(empty.path()).canonicalPath()));
+    // The page did not load, so nothing moved.
+    EXPECT_EQ(control<QWidget>(Form3, "Image2")->geometry(), QRect(152, 312, 281, 209));
+
+    // The index is 0 though: the hotspot tries its clip, which fails too.
+    QTest::mouseClick(control<QWidget>(Form3, "Image2"), Qt::LeftButton);
+    EXPECT_EQ(reported.size(), 2);
+
+    click(Form3, "BitBtn1");
+    EXPECT_FALSE(Form3->isVisible());
+    QDir::setCurrent(previous);
+}
+
+TEST_F(Navigation, ClosingTheMenuEndsTheProgram)
+{
+    click(Form1, "BitBtn1");
+    QTimer::singleShot(0, Form1, [] { QTest::mouseClick(control<QPushButton>(Form1, "BitBtn4"), Qt::LeftButton); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; QApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    setErrorReporter([](const QString& message) { reported << message; });
+    Screens all;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
