@@ -1,1 +1,236 @@
 #include "platform/picture.h"
+
+#include "platform/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// A textbook page is under a megapixel; anything past this is a damaged or hostile header.
+constexpr qint64 maxPixels = 50'000'000;
+// Room for the whole-picture coefficient buffers of a progressive four-component
+// picture at maxPixels, which libjpeg holds while it decodes such a picture.
+constexpr long maxJpegMemory = maxPixels * 4 * sizeof(JCOEF) + 16'000'000;
+
+[[noreturn]] void throwCannotOpen(const QString& shownName, const QString& reason)
+{
+    throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason).toStdString());
+}
+
+[[noreturn]] void throwJpegError(int code)
+{
+    throw Error(QStringLiteral("JPEG error #%1").arg(code).toStdString());
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { ::close(fd_); }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads straight from the file system rather than through QFile so that the
+// message carries the system's own reason for the failure.
+QByteArray readDiskFile(const QString& name)
+{
+    const auto fail = [&name] {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        throwCannotOpen(QFileInfo(name).absoluteFilePath(), reason);
+    };
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail();
+    const FileDescriptor file(fd);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        fail();
+    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        const ssize_t got = ::read(file.get(), data.data() + filled, size_t(data.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail();
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    data.truncate(filled);
+    return data;
+}
+
+QByteArray readResource(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throwCannotOpen(name, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    return file.readAll();
+}
+
+QByteArray readPictureFile(const QString& name)
+{
+    return name.startsWith(QLatin1String(":/")) ? readResource(name) : readDiskFile(name);
+}
+
+// What follows the last dot of the file name, without the dot; empty when there is no dot.
+QString extensionOf(const QString& name)
+{
+    const QString fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+// libjpeg is C: it must never be unwound by an exception. Its failures jump
+// back to JpegDecoder::run, which throws once libjpeg's frames are gone.
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to the whole
+    std::jmp_buf escape;
+};
+
+void escapeOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->escape, 1);
+}
+
+// libjpeg only warns about truncated or corrupt data and goes on with grey
+// filler; a page shown half grey is worse than an error. Traces (level >= 0) are harmless.
+void escapeOnWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        escapeOnError(info);
+}
+
+// Turns a CMYK row into RGB32. Adobe's programs write the ink values inverted
+// (255 = no ink) and mark such files with their APP14 marker.
+void cmykToRgb32(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
+        const auto paper = [inverted](JSAMPLE ink) { return inverted ? int(ink) : 255 - int(ink); };
+        const int k = paper(cmyk[3]);
+        out[x] = qRgb(paper(cmyk[0]) * k / 255, paper(cmyk[1]) * k / 255, paper(cmyk[2]) * k / 255);
+    }
+}
+
+class JpegDecoder {
+public:
+    JpegDecoder()
+    {
+        info_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = escapeOnError;
+        errors_.manager.emit_message = escapeOnWarning;
+    }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+    // Also safe when creation failed half-way: the struct started zeroed.
+    ~JpegDecoder() { jpeg_destroy_decompress(&info_); }
+
+    QImage decode(const QByteArray& data)
+    {
+        run([this] { jpeg_create_decompress(&info_); });
+        info_.mem->max_memory_to_use = maxJpegMemory;
+        run([&] {
+            jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(data.constData()), data.size());
+            jpeg_read_header(&info_, TRUE);
+        });
+        // Refused before jpeg_start_decompress, which allocates for the declared size.
+        if (qint64(info_.image_width) * info_.image_height > maxPixels)
+            throwJpegError(JERR_IMAGE_TOO_BIG);
+        const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
+        info_.out_color_space = cmyk ? JCS_CMYK : rgb32Layout;
+        run([this] { jpeg_start_decompress(&info_); });
+
+        QImage image(int(info_.output_width), int(info_.output_height), QImage::Format_RGB32);
+        if (image.isNull())
+            throwJpegError(JERR_OUT_OF_MEMORY);
+        if (cmyk)
+            readCmykRows(image);
+        else
+            readRows(image);
+        run([this] { jpeg_finish_decompress(&info_); });
+        return image;
+    }
+
+private:
+    // Format_RGB32 keeps 0xffRRGGBB in native byte order; libjpeg writes it
+    // straight into the picture. The alpha layouts fill the pad byte with 0xff,
+    // which RGB32 requires (the X layouts leave it undefined).
+    static constexpr J_COLOR_SPACE rgb32Layout =
+        Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+    void readRows(QImage& image)
+    {
+        run([&] {
+            while (info_.output_scanline < info_.output_height) {
+                JSAMPROW row = image.scanLine(int(info_.output_scanline));
+                jpeg_read_scanlines(&info_, &row, 1);
+            }
+        });
+    }
+
+    void readCmykRows(QImage& image)
+    {
+        const bool inverted = info_.saw_Adobe_marker;
+        run([&] {
+            // In libjpeg's own pool, so a jump leaves nothing behind.
+            const JSAMPARRAY row = (*info_.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info_),
+                                                              JPOOL_IMAGE, info_.output_width * 4, 1);
+            while (info_.output_scanline < info_.output_height) {
+                const int y = int(info_.output_scanline);
+                jpeg_read_scanlines(&info_, row, 1);
+                cmykToRgb32(row[0], reinterpret_cast<QRgb*>(image.scanLine(y)), info_.output_width, inverted);
+            }
+        });
+    }
+
+    // Runs libjpeg calls. A jump back here skips only libjpeg's frames and the
+    // step's, which hold no objects with destructors.
+    template <typename Step>
+    void run(Step step)
+    {
+        if (setjmp(errors_.escape))
+            throwJpegError(errors_.manager.msg_code);
+        step();
+    }
+
+    JpegErrors errors_{};
+    jpeg_decompress_struct info_{};
+};
+
+QImage decodeBitmap(const QString& name, const QByteArray& data)
+{
+    QImage image;
+    if (!image.loadFromData(data, "BMP"))
+        throw Error(QStringLiteral("Cannot read bitmap \"%1\".").arg(name).toStdString());
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage loadPicture(const QString& name)
+{
+    const QString extension = extensionOf(name);
+    const QString kind = extension.toLower();
+    if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
+        return JpegDecoder().decode(readPictureFile(name));
+    if (kind == QLatin1String("bmp"))
+        return decodeBitmap(name, readPictureFile(name));
+    throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
+}
