@@ -1,7 +1,7 @@
 /**
-	A small seeded random source. Each load of the game starts from the same
-	seed, so every fresh start deals the same rounds: a pupil's second try is
-	a real restart and a test knows where the right word lies.
+	A small seeded random source: the same seed gives the same numbers, so a
+	game started again deals the same rounds and a test knows where the right
+	word lies.
 **/
 class Dice {
 	static inline var MODULUS = 2147483647.0;

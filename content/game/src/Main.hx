@@ -10,6 +10,7 @@ import flash.text.TextField;
 **/
 class Main extends Sprite {
 	static inline var STAGE_WIDTH = 721;
+	static inline var STAGE_HEIGHT = 609;
 	static inline var SKY = 0xDFF3FF;
 	static inline var TITLE_INK = 0x1B4F8A;
 	// About 1.25 s at 24 frames a second: long enough to read, short enough not to bore.
@@ -18,9 +19,8 @@ class Main extends Sprite {
 	static inline var FADE_FRAMES = 8;
 	static inline var PICTURE_Y = 255;
 
-	var dice = new Dice(20240);
-	var deck:Array<String> = [];
-	var answer = "";
+	// A fixed seed: every load deals the same game from the start.
+	var rounds = new Rounds(20240);
 	var score = 0;
 	var frame = 0;
 	var feedbackLeft = 0;
@@ -50,10 +50,10 @@ class Main extends Sprite {
 
 	function drawScenery() {
 		graphics.beginFill(SKY);
-		graphics.drawRect(0, 0, STAGE_WIDTH, 609);
+		graphics.drawRect(0, 0, STAGE_WIDTH, STAGE_HEIGHT);
 		graphics.endFill();
 		graphics.beginFill(0x8BC34A);
-		graphics.drawRect(0, 590, STAGE_WIDTH, 19);
+		graphics.drawRect(0, STAGE_HEIGHT - 19, STAGE_WIDTH, 19);
 		graphics.endFill();
 		for (start in [[40.0, 95.0], [430.0, 150.0]]) {
 			var cloud = makeCloud();
@@ -127,25 +127,17 @@ class Main extends Sprite {
 	}
 
 	function nextRound() {
-		if (deck.length == 0) {
-			deck = dice.shuffled(Pictures.WORDS);
-			// A fresh deck must not repeat the picture just solved.
-			if (deck[deck.length - 1] == answer)
-				deck.unshift(deck.pop());
-		}
-		answer = deck.pop();
-		var others = dice.shuffled(Pictures.WORDS.filter(word -> word != answer));
-		var choices = dice.shuffled([answer, others[0], others[1]]);
+		rounds.next();
 		for (i in 0...buttons.length)
-			buttons[i].deal(choices[i]);
-		Pictures.draw(picture.graphics, answer);
+			buttons[i].deal(rounds.choices[i]);
+		Pictures.draw(picture.graphics, rounds.answer);
 		roundWon = false;
 	}
 
 	function onChoice(event:MouseEvent) {
 		var button:WordButton = cast event.currentTarget;
 		button.setEnabled(false);
-		if (button.word == answer) {
+		if (button.word == rounds.answer) {
 			score++;
 			showScore();
 			button.paint(WordButton.RIGHT);

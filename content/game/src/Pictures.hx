@@ -5,12 +5,12 @@ import flash.display.Graphics;
 	220 pixels across, with a dark outline like a children's colouring book.
 **/
 class Pictures {
-	public static var WORDS = ["apple", "ball", "car", "cat", "egg", "fish", "house", "star", "sun", "tree"];
-
 	static inline var INK = 0x333333;
 
 	public static function draw(g:Graphics, word:String) {
 		g.clear();
+		// Ruffle leaves a dot where this line style starts, at (0, 0); every
+		// picture covers its centre, which hides it (see Panel).
 		g.lineStyle(4, INK);
 		switch (word) {
 			case "apple": apple(g);
