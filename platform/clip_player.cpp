@@ -1,1 +1,240 @@
 #include "platform/clip_player.h"
+
+#include "platform/error.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// playbin's flag values (GstPlayFlags is private to the plugin): sound only,
+// with the volume applied in the pipeline rather than by the sound server.
+constexpr guint playAudio = 1u << 1;
+constexpr guint playSoftVolume = 1u << 4;
+
+// A clip on a local disk settles in milliseconds; this only stops a wedged
+// media system from hanging the screen.
+constexpr GstClockTime openBound = 10 * GST_SECOND;
+
+template <typename T, void (*release)(T*)>
+struct Releaser {
+    void operator()(T* p) const { release(p); }
+};
+using Text = std::unique_ptr<gchar, Releaser<void, g_free>>;
+using GErrorPtr = std::unique_ptr<GError, Releaser<GError, g_error_free>>;
+using Message = std::unique_ptr<GstMessage, Releaser<GstMessage, gst_message_unref>>;
+using Element = std::unique_ptr<GstElement, Releaser<void, gst_object_unref>>;
+
+QString messageText(GstMessage* message)
+{
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    return QString::fromUtf8(GErrorPtr(raw)->message);
+}
+
+// decodebin takes the highest-ranked decoder and settles ties by name, so with
+// libav installed avdec_mp3 would win: slower to start and much larger.
+void preferMpg123()
+{
+    GstRegistry* registry = gst_registry_get();
+    GstPluginFeature* mpg123 = gst_registry_lookup_feature(registry, "mpg123audiodec");
+    if (!mpg123)
+        return;
+    GstCaps* mp3 = gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3");
+    GList* all = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE);
+    GList* decoders = gst_element_factory_list_filter(all, mp3, GST_PAD_SINK, FALSE);
+    guint highest = GST_RANK_PRIMARY;
+    for (GList* d = decoders; d; d = d->next) {
+        auto* feature = GST_PLUGIN_FEATURE(d->data);
+        if (feature != mpg123)
+            highest = std::max(highest, gst_plugin_feature_get_rank(feature));
+    }
+    gst_plugin_feature_set_rank(mpg123, highest + 1);
+    gst_plugin_feature_list_free(decoders);
+    gst_plugin_feature_list_free(all);
+    gst_caps_unref(mp3);
+    gst_object_unref(mpg123);
+}
+
+// The real output is pulsesink, not autoaudiosink: with no reachable device
+// autoaudiosink falls back to a fake sink and "plays" in silence, posting only
+// a warning, while pulsesink fails with the sound server's reason. Debian
+// desktops run PulseAudio or PipeWire's Pulse layer, both of which it reaches.
+GstElement* makeAudioSink(const QString& description)
+{
+    if (description.isEmpty()) {
+        GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
+        if (!sink)
+            throw Error("The media system has no PulseAudio output (pulsesink).");
+        return sink;
+    }
+    GError* raw = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
+    if (raw) {
+        GErrorPtr error(raw);
+        if (bin)
+            gst_object_unref(gst_object_ref_sink(bin));
+        throw Error(error->message);
+    }
+    return bin;
+}
+
+Element makePipeline(const QString& fileName, const QString& sinkDescription)
+{
+    GError* raw = nullptr;
+    Text uri(gst_filename_to_uri(QFile::encodeName(fileName).constData(), &raw));
+    if (!uri)
+        throw Error(GErrorPtr(raw)->message);
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        throw Error("The media system has no playbin.");
+    Element pipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
+    g_object_set(playbin, "uri", uri.get(), "flags", playAudio | playSoftVolume,
+        "audio-sink", makeAudioSink(sinkDescription), nullptr);
+    return pipeline;
+}
+
+// Waits on the bus rather than with gst_element_get_state: that can report a
+// failure before the error message that explains it has been posted.
+void pause(GstElement* pipeline, GstBus* bus)
+{
+    const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL)
+        return;
+    const bool failed = change == GST_STATE_CHANGE_FAILURE;
+    const auto awaited = GstMessageType(failed ? GST_MESSAGE_ERROR : GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
+    const Message message(gst_bus_timed_pop_filtered(bus, openBound, awaited));
+    if (!message && failed)
+        throw Error("The media system refused the clip without saying why.");
+    if (!message)
+        throw Error("The media system did not finish opening the clip within 10 seconds.");
+    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+        throw Error(messageText(message.get()).toStdString());
+}
+
+} // namespace
+
+struct MediaPlayer::Clip {
+    explicit Clip(Element element)
+        : pipeline(element.release())
+        , bus(gst_element_get_bus(pipeline))
+    {
+    }
+    Clip(const Clip&) = delete;
+    Clip& operator=(const Clip&) = delete;
+    ~Clip()
+    {
+        busWatch.reset();
+        // Joins the streaming threads, so the clip falls silent here and now.
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(bus);
+        gst_object_unref(pipeline);
+    }
+
+    GstElement* pipeline;
+    GstBus* bus;
+    std::unique_ptr<QSocketNotifier> busWatch;
+};
+
+MediaPlayer::MediaPlayer(QObject* parent, QString audioSink)
+    : QObject(parent)
+    , audioSink_(std::move(audioSink))
+{
+    initialise();
+}
+
+MediaPlayer::~MediaPlayer() = default;
+
+void MediaPlayer::initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        preferMpg123();
+    });
+}
+
+void MediaPlayer::Open()
+{
+    Close();
+    try {
+        auto clip = std::make_unique<Clip>(makePipeline(fileName_, audioSink_));
+        pause(clip->pipeline, clip->bus);
+        clip_ = std::move(clip);
+    } catch (const ::Error& e) {
+        fail(OpenFailed, QString::fromUtf8(e.what()));
+        throw;
+    }
+    watchBus();
+    succeed();
+}
+
+void MediaPlayer::Play()
+{
+    if (!clip_) {
+        fail(NotOpen, QStringLiteral("No clip is open."));
+        return;
+    }
+    const auto toStart = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT);
+    if (!gst_element_seek_simple(clip_->pipeline, GST_FORMAT_TIME, toStart, 0)
+        || gst_element_set_state(clip_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const Message message(gst_bus_pop_filtered(clip_->bus, GST_MESSAGE_ERROR));
+        fail(PlaybackFailed, message ? messageText(message.get()) : QStringLiteral("The clip could not be played."));
+        return;
+    }
+    succeed();
+}
+
+void MediaPlayer::Close()
+{
+    clip_.reset();
+    succeed();
+}
+
+bool MediaPlayer::isOpen() const
+{
+    return clip_ != nullptr;
+}
+
+// The bus's descriptor is readable while messages wait, and a socket notifier
+// works with any Qt event dispatcher, GLib's or not.
+void MediaPlayer::watchBus()
+{
+    GPollFD pollFd;
+    gst_bus_get_pollfd(clip_->bus, &pollFd);
+    clip_->busWatch = std::make_unique<QSocketNotifier>(pollFd.fd, QSocketNotifier::Read);
+    connect(clip_->busWatch.get(), &QSocketNotifier::activated, this, &MediaPlayer::readBus);
+}
+
+void MediaPlayer::readBus()
+{
+    bool ended = false;
+    const auto wanted = GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR);
+    while (const Message message { gst_bus_pop_filtered(clip_->bus, wanted) }) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+            ended = true;
+        else
+            fail(PlaybackFailed, messageText(message.get()));
+    }
+    // Last, as a receiver may well close or reopen this player.
+    if (ended && notify_)
+        emit notified();
+}
+
+void MediaPlayer::succeed()
+{
+    error_ = NoError;
+    errorText_.clear();
+}
+
+void MediaPlayer::fail(ErrorCode code, const QString& text)
+{
+    error_ = code;
+    errorText_ = text;
+}

@@ -35,6 +35,8 @@ public:
     void Close();
 
     bool isOpen() const;
+    // Values of Error(); errorText() says more.
+    enum ErrorCode { NoError = 0, NotOpen, OpenFailed, PlaybackFailed };
     int Error() const { return error_; }
     QString errorText() const { return errorText_; }
 
@@ -47,6 +49,11 @@ signals:
 
 private:
     struct Clip;
+    void watchBus();
+    void readBus();
+    void succeed();
+    void fail(ErrorCode code, const QString& text);
+
     std::unique_ptr<Clip> clip_;
     QString audioSink_;
     QString fileName_;
