@@ -77,6 +77,7 @@ QByteArray readDiskFile(const QString& name)
     return data;
 }
 
+// A stored picture has no system reason to fail but being absent.
 QByteArray readResource(const QString& name)
 {
     QFile file(name);
@@ -122,8 +123,8 @@ void escapeOnWarning(j_common_ptr info, int level)
 // (255 = no ink) and mark such files with their APP14 marker.
 void cmykToRgb32(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted)
 {
+    const auto paper = [inverted](JSAMPLE ink) { return inverted ? int(ink) : 255 - int(ink); };
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
-        const auto paper = [inverted](JSAMPLE ink) { return inverted ? int(ink) : 255 - int(ink); };
         const int k = paper(cmyk[3]);
         out[x] = qRgb(paper(cmyk[0]) * k / 255, paper(cmyk[1]) * k / 255, paper(cmyk[2]) * k / 255);
     }

@@ -7,8 +7,11 @@
 // "jpg"/"jpeg" through libjpeg, "bmp" through the bitmap decoder.
 // A plain name is opened relative to the current working directory at the time
 // of the call; a name starting with ":/" is a picture stored with the program.
-// Returns the whole decoded picture or throws Error:
-//   "Unknown picture file extension (.%s)"
+// Returns the whole decoded picture (Format_RGB32) or throws Error:
+//   "Unknown picture file extension (.%s)"   (checked before the file is opened)
 //   "Cannot open file "%s". %s"   (full path, the system's reason)
-//   "JPEG error #%d"              (libjpeg's message code; warnings count as damage)
+//   "JPEG error #%d"              (libjpeg's message code; warnings count as damage,
+//                                  and a header declaring over 50 megapixels is
+//                                  refused as JERR_IMAGE_TOO_BIG)
+//   "Cannot read bitmap "%s"."    (the name as given)
 QImage loadPicture(const QString& name);
