@@ -6,11 +6,13 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc)
 
+# The pictures stored with the program are drawn at build time: ImageMagick and its fonts build it.
 build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer1.0-dev
-  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev nodejs npm)
+  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev nodejs npm
+  imagemagick fonts-dejavu-core fonts-noto-cjk)
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
-content_packages=(imagemagick espeak-ng lame haxe fonts-dejavu-core)
+content_packages=(espeak-ng lame haxe)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
   libjpeg-turbo-progs sox)
 
