@@ -117,7 +117,6 @@ private:
         gst_buffer_unmap(buffer, &map);
         const std::lock_guard lock(mutex);
         blocks.push_back(block);
-        if (getenv("DBG")) fprintf(stderr, "%s %f %lld %zu\n", block.sink.c_str(), block.pitch, (long long)block.position.count(), (size_t)map.size);
         return TRUE;
     }
 
