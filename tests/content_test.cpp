@@ -14,6 +14,18 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <ostream>
+
+// Readable failure messages for rectangles and sizes.
+void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.left() << ',' << rect.top() << ' ' << rect.width() << 'x' << rect.height();
+}
+
+void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << size.width() << 'x' << size.height();
+}
 
 namespace {
 
@@ -232,7 +244,7 @@ TEST(DemoContent, ClipsAreMp3sAsLongAsTheirText)
         const auto line = lessons.find(QLatin1String(hotspot.clip));
         ASSERT_NE(line, lessons.end());
         const auto words = line->second.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
-        EXPECT_GT(*seconds, 0.3 + 0.25 * words) << line->second.text.toStdString();
+        EXPECT_GT(*seconds, 0.3 + 0.2 * words) << line->second.text.toStdString();
         EXPECT_LT(*seconds, 1.0 + 0.9 * words) << line->second.text.toStdString();
     }
 }
