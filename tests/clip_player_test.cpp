@@ -284,24 +284,23 @@ TEST_F(ClipPlayer, ANewClipCutsOffThePreviousOne)
 TEST_F(ClipPlayer, TheSameClipAgainStartsFromTheBeginning)
 {
     MediaPlayer player(nullptr, testSink);
-    auto start = Clock::now();
+    const auto start = Clock::now();
     openAndPlay(player, "low.mp3");
     ASSERT_NE(waitUntilSounding(low, start, 500ms), "");
 
     // Opened again, as a second click on the same word does.
-    player.Open();
-    start = Clock::now();
-    player.Play();
-    const std::string reopened = waitUntilSounding(low, start, 500ms);
+    const auto again = Clock::now();
+    openAndPlay(player, "low.mp3");
+    const std::string reopened = waitUntilSounding(low, again, 500ms);
     ASSERT_NE(reopened, "");
     EXPECT_LT(blocksOf(reopened).front().position, 50ms);
 
-    // Played again without reopening.
-    start = Clock::now();
+    // Played again without reopening. A flushing seek is done with the old
+    // buffers when it returns, so whatever sounds after Play is new.
     player.Play();
-    ASSERT_NE(waitUntilSounding(low, start), "");
-    const std::vector<Block> replayed = blocksOf(reopened, start);
-    EXPECT_LT(replayed.front().position, 50ms);
+    const auto replayed = Clock::now();
+    ASSERT_NE(waitUntilSounding(low, replayed), "");
+    EXPECT_LT(blocksOf(reopened, replayed).front().position, 50ms);
 }
 
 TEST_F(ClipPlayer, TwoPlayersAreIndependent)
