@@ -40,7 +40,15 @@ const Screen screens[] = {
     {"lessons", [] { return static_cast<QWidget*>(Form3); }, &Form3Window, Form3Controls},
 };
 
-class ScreenTables : public testing::TestWithParam<Screen> {};
+void PrintTo(const Screen& screen, std::ostream* out)
+{
+    *out << screen.name;
+}
+
+// Every test starts from the program as it is after start-up.
+class ScreenTables : public testing::TestWithParam<Screen> {
+    Screens screens_;
+};
 
 QColor colourOf(Colour colour)
 {
@@ -168,7 +176,11 @@ ComboBox* selector(QWidget* form)
     return control<ComboBox>(form, "ComboBox1");
 }
 
-TEST(Selectors, HoldTheirEntries)
+class Selectors : public testing::Test {
+    Screens screens_;
+};
+
+TEST_F(Selectors, HoldTheirEntries)
 {
     ComboBox* units = selector(Form2);
     ASSERT_EQ(units->count(), 11);
@@ -188,7 +200,7 @@ TEST(Selectors, HoldTheirEntries)
 }
 
 // One notification per pick and per keystroke; typing leaves no index.
-TEST(Selectors, NotifyOncePerUserAction)
+TEST_F(Selectors, NotifyOncePerUserAction)
 {
     ComboBox* units = selector(Form2);
     QSignalSpy changes(units, &ComboBox::changed);
@@ -211,12 +223,12 @@ TEST(Selectors, NotifyOncePerUserAction)
 }
 
 class Navigation : public testing::Test {
+    Screens screens_;
+
 protected:
     void SetUp() override
     {
         reported.clear();
-        Form2->hide();
-        Form3->hide();
         Form1->show();
     }
     static int visibleWithTitle(const QString& title)
@@ -253,8 +265,6 @@ TEST_F(Navigation, ReturnHidesTheScreenAndKeepsItsState)
     QDir::setCurrent(content.path());
 
     click(Form1, "BitBtn1");
-    QTest::keyClick(selector(Form2), Qt::Key_Home);
-    selector(Form2)->setCurrentIndex(-1);
     QTest::keyClick(selector(Form2), Qt::Key_Down);  // 第1单元
     EXPECT_TRUE(reported.isEmpty()) << reported.join(' ').toStdString();
     EXPECT_EQ(control<QWidget>(Form2, "Image7")->geometry(), QRect(256, 496, 57, 33));
@@ -283,7 +293,6 @@ TEST_F(Navigation, ErrorsInHandlersAreReportedAndTheProgramCarriesOn)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(empty.path());
     click(Form1, "BitBtn2");
-    selector(Form3)->setCurrentIndex(-1);
     QTest::keyClick(selector(Form3), Qt::Key_Down);
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0], QStringLiteral("Cannot open file \"%1/1-1.JPG\". No such file or directory")
@@ -320,7 +329,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     setErrorReporter([](const QString& message) { reported << message; });
-    Screens all;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
