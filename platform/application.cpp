@@ -2,9 +2,22 @@
 
 #include "platform/clip_player.h"
 #include "platform/error_path.h"
+#include "platform/flash_control.h"
+
+namespace {
+
+// The object system's controls are installed before QApplication exists:
+// the web engine behind the Flash control must be set up before then.
+int& installControls(int& argc)
+{
+    installFlashControl();
+    return argc;
+}
+
+} // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(installControls(argc), argv)
 {
     setApplicationName(QStringLiteral("Pelomi"));
     MediaPlayer::initialise();

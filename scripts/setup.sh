@@ -29,9 +29,18 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Ruffle, the game screen's Flash player, from the npm registry into
+# node_modules, checked against the integrity hashes in package-lock.json.
+# Skipped while the installed tree is newer than the lock file.
+install_ruffle() {
+  [ "$ROOT/node_modules/.package-lock.json" -nt "$ROOT/package-lock.json" ] && return 0
+  (cd "$ROOT" && npm ci --ignore-scripts --no-audit --no-fund)
+}
+
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
   local dir=$1; shift
+  install_ruffle
   cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
   cmake --build "$ROOT/$dir" -j "$JOBS"
 }

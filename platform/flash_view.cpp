@@ -1,0 +1,214 @@
+#include "platform/flash_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+// Answers the page's requests from what ruffle_scheme::resolve allows.
+class RuffleSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    RuffleSchemeHandler(ruffle_scheme::Served served, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), served_(std::move(served))
+    {
+    }
+
+    void serveMovie(const QString& path) { served_.movie = path; }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const auto reply = ruffle_scheme::resolve(job->requestUrl(), served_);
+        if (!reply || job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        auto* file = new QFile(reply->path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(reply->mimeType, file);
+    }
+
+private:
+    ruffle_scheme::Served served_;
+};
+
+namespace {
+
+// Hears the page's reports and keeps it on its own address.
+class FlashPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+signals:
+    void told(const QString& what, const QString& detail);
+
+protected:
+    // Only the page's own script may report: a movie's trace output reaches
+    // the console too, from Ruffle's scripts. The rest goes to Qt's log ("js").
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+        const QString& source) override
+    {
+        static const QString script = ruffle_scheme::pageScriptUrl().toString();
+        static const QString prefix = QStringLiteral("pelomi:");
+        if (source != script || !message.startsWith(prefix)) {
+            QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+            return;
+        }
+        const QString report = message.sliced(prefix.size());
+        const qsizetype space = report.indexOf(QLatin1Char(' '));
+        emit told(report.first(space < 0 ? report.size() : space), space < 0 ? QString() : report.sliced(space + 1));
+    }
+
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        return url == ruffle_scheme::pageUrl();
+    }
+};
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+FlashView::FlashView(QWidget* parent, QSize size, QJsonObject settings, ruffle_scheme::Served served)
+    : QWidget(parent)
+    , settings_(std::move(settings))
+    , layout_(new QStackedLayout(this))
+    , message_(new QLabel(this))
+    , scheme_(new RuffleSchemeHandler(std::move(served), this))
+{
+    resize(size);
+    setAutoFillBackground(true);
+    setPalette(QPalette(Qt::white));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setMargin(24);
+    QFont font = message_->font();
+    font.setPixelSize(20);
+    message_->setFont(font);
+    layout_->addWidget(message_);
+    message_->hide();
+}
+
+// The page and its view go before the profile they were made with.
+FlashView::~FlashView()
+{
+    delete view_;
+    delete page_;
+}
+
+void FlashView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    makeView();
+}
+
+void FlashView::makeView()
+{
+    if (view_)
+        return;
+    // Off the record and without a disk cache: the player writes nothing.
+    profile_ = new QWebEngineProfile(this);
+    profile_->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile_->installUrlSchemeHandler(ruffle_scheme::name, scheme_);
+
+    auto* page = new FlashPage(profile_, this);
+    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    connect(page, &FlashPage::told, this, &FlashView::heard);
+    connect(page, &QWebEnginePage::loadFinished, this, &FlashView::pageLoaded);
+    page_ = page;
+
+    view_ = new QWebEngineView(page_, this);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    layout_->addWidget(view_);
+    layout_->setCurrentWidget(view_);
+    page_->load(ruffle_scheme::pageUrl());
+}
+
+void FlashView::run(const QString& script)
+{
+    makeView();
+    if (pageReady_)
+        page_->runJavaScript(script);
+    else
+        waiting_.append(script);
+}
+
+void FlashView::pageLoaded(bool ok)
+{
+    if (!ok) {
+        showMessage(QStringLiteral("无法播放游戏：Flash 播放器无法启动"));
+        return;
+    }
+    pageReady_ = true;
+    for (const QString& script : std::exchange(waiting_, {}))
+        page_->runJavaScript(script);
+}
+
+void FlashView::load(const QString& path)
+{
+    movie_ = path;
+    const QFileInfo file(path);
+    if (!file.exists() || !file.isFile()) {
+        showMessage(QStringLiteral("无法播放游戏：找不到文件 %1").arg(shown(path)));
+        return;
+    }
+    if (!file.isReadable()) {
+        showMessage(QStringLiteral("无法播放游戏：无法读取文件 %1").arg(shown(path)));
+        return;
+    }
+    scheme_->serveMovie(file.absoluteFilePath());
+    const QJsonArray arguments{ruffle_scheme::movieUrl(path).toString(), settings_, ++loads_};
+    run(QStringLiteral("pelomi.load(...%1)")
+            .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact))));
+    layout_->setCurrentWidget(view_);
+}
+
+void FlashView::play()
+{
+    if (view_ && layout_->currentWidget() == view_)
+        run(QStringLiteral("pelomi.play()"));
+}
+
+// A panic report reads "panic LOAD-NUMBER loading|running".
+void FlashView::heard(const QString& what, const QString& detail)
+{
+    const QStringList words = detail.split(QLatin1Char(' '));
+    if (what != QLatin1String("panic") || words.size() != 2 || words[0].toInt() != loads_)
+        return;
+    if (words[1] == QLatin1String("loading"))
+        showMessage(QStringLiteral("无法播放游戏：文件已损坏 %1").arg(shown(movie_)));
+    else
+        showMessage(QStringLiteral("游戏出错，已经停止：%1").arg(shown(movie_)));
+}
+
+// The message takes the view's place; the player stops, so that no movie
+// runs unseen behind it.
+void FlashView::showMessage(const QString& text)
+{
+    scheme_->serveMovie({});
+    if (pageReady_)
+        page_->runJavaScript(QStringLiteral("pelomi.unload()"));
+    waiting_.clear();
+    message_->setText(text);
+    layout_->setCurrentWidget(message_);
+}
+
+#include "flash_view.moc"

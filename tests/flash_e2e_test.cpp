@@ -1,0 +1,331 @@
+// The Flash control end to end: the game screen's TShockwaveFlash, made as the
+// program makes it, plays a small test movie on an X server of the test's own.
+// The checks read the screen's pixels and click with the X server's pointer.
+//
+// With --measure cold|warm it instead prints how long the first frame of the
+// movie takes to reach the screen after the movie is set and played: into a
+// web engine that has not started ("cold"), or after the screen has been open
+// a few seconds ("warm"), followed by a few restarts.
+
+#include "games/ShockwaveFlashObjects_TLB.h"
+#include "platform/application.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The test movie's background colours, in the order clicks bring them, and
+// where it draws what (in the control's coordinates).
+const QColor movieColours[] = {QColor(0x2E7D32), QColor(0xC62828), QColor(0x1565C0)};
+const QPoint backgroundPoint(360, 400);
+const QRect movingBand(0, 0, 721, 100);
+
+// An X server of the test's own, so that the test needs no desktop and
+// clicks into nobody's.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            throw Error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(pipeEnds[0]);
+            const std::string fd = std::to_string(pipeEnds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string number;
+        char c;
+        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeEnds[0]);
+        if (number.empty())
+            throw Error("Xvfb did not start");
+        setenv("DISPLAY", (':' + number).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    ~VirtualDisplay()
+    {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+        && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Counts Ruffle's instances from its own console lines ("New Ruffle instance
+// created", "Ruffle instance destroyed."), which the control passes on to
+// Qt's "js" log.
+struct RuffleInstances {
+    static int running() { return created - destroyed; }
+
+    static void listen()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("js.info=true"));
+        previous = qInstallMessageHandler(hear);
+    }
+
+    static void hear(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (qstrcmp(context.category, "js") != 0) {
+            previous(type, context, message);
+            return;
+        }
+        if (message.contains(QLatin1String("New Ruffle instance created")))
+            ++created;
+        else if (message.contains(QLatin1String("Ruffle instance destroyed.")))
+            ++destroyed;
+    }
+
+    static inline int created = 0;
+    static inline int destroyed = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// The game screen: a window holding the control where the screen places it.
+struct GameScreen {
+    GameScreen()
+    {
+        window.setWindowTitle(QStringLiteral("Flash 测试"));
+        window.setGeometry(0, 0, 801, 641);
+        flash = new TShockwaveFlash(&window);
+        flash->setGeometry(40, 16, 721, 609);
+    }
+
+    void show()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            throw Error("the screen was not shown");
+    }
+
+    void play(const QString& path)
+    {
+        flash->setMovie(path);
+        flash->Play();
+    }
+
+    // What is on the X server's screen over the control.
+    QImage grab(const QRect& area) const
+    {
+        const QPoint origin = flash->mapToGlobal(area.topLeft());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), area.width(), area.height())
+            .toImage();
+    }
+    QColor colourAt(QPoint point) const { return grab(QRect(point, QSize(1, 1))).pixelColor(0, 0); }
+
+    bool shows(const QColor& colour, int milliseconds = 5000) const
+    {
+        return waitUntil([&] { return near(colourAt(backgroundPoint), colour); }, milliseconds);
+    }
+
+    // A real click, through the X server.
+    void click(QPoint point) const
+    {
+        const QPoint at = flash->mapToGlobal(point);
+        QProcess::execute(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1")});
+    }
+
+    QLabel* message() const { return flash->findChild<QLabel*>(); }
+
+    QWidget window;
+    TShockwaveFlash* flash;
+};
+
+const QString testMovie = QStringLiteral(FLASH_TEST_MOVIE);
+
+// Each test has a screen of its own, so that no frame of an earlier test's
+// movie can pass for one of its own.
+class FlashEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { screen.show(); }
+
+    // Starts the test movie and waits for its first frame.
+    void playTestMovie()
+    {
+        screen.play(testMovie);
+        ASSERT_TRUE(screen.shows(movieColours[0], 60000)) << "movie not shown";
+    }
+
+    GameScreen screen;
+};
+
+TEST_F(FlashEndToEnd, PlaysTheMovieWhichMovesOnScreen)
+{
+    playTestMovie();
+    const QImage before = screen.grab(movingBand);
+    EXPECT_TRUE(waitUntil([&] { return screen.grab(movingBand) != before; }, 3000));
+    EXPECT_FALSE(screen.message()->isVisible());
+}
+
+TEST_F(FlashEndToEnd, AClickInsideReachesTheMovie)
+{
+    playTestMovie();
+    screen.click(backgroundPoint);
+    EXPECT_TRUE(screen.shows(movieColours[1]));
+    screen.click(backgroundPoint);
+    EXPECT_TRUE(screen.shows(movieColours[2]));
+}
+
+TEST_F(FlashEndToEnd, HiddenAndShownAgainTheMovieIsWhereItWas)
+{
+    playTestMovie();
+    screen.click(backgroundPoint);
+    ASSERT_TRUE(screen.shows(movieColours[1]));
+
+    screen.window.hide();
+    QTest::qWait(1000);
+    screen.show();
+    EXPECT_TRUE(screen.shows(movieColours[1]));
+    // A reload would bring back the first colour within this time.
+    EXPECT_FALSE(screen.shows(movieColours[0], 2000)) << "the movie was started again";
+    const QImage before = screen.grab(movingBand);
+    EXPECT_TRUE(waitUntil([&] { return screen.grab(movingBand) != before; }, 3000)) << "the movie stands still";
+}
+
+TEST_F(FlashEndToEnd, PlayingTheSameMovieAgainStartsItAfresh)
+{
+    playTestMovie();
+    screen.click(backgroundPoint);
+    ASSERT_TRUE(screen.shows(movieColours[1]));
+    screen.play(testMovie);
+    EXPECT_TRUE(screen.shows(movieColours[0]));
+}
+
+TEST_F(FlashEndToEnd, PlaysWhileTheFirstStillLoadsLeaveOneMovieRunning)
+{
+    const int runningBefore = RuffleInstances::running();
+    for (int i = 0; i < 3; ++i)
+        screen.play(testMovie);
+    ASSERT_TRUE(screen.shows(movieColours[0], 60000)) << "movie not shown";
+    // Long enough for every load begun to settle.
+    QTest::qWait(2000);
+    EXPECT_EQ(RuffleInstances::running() - runningBefore, 1);
+    screen.click(backgroundPoint);
+    EXPECT_TRUE(screen.shows(movieColours[1])) << "the click went to another movie";
+}
+
+TEST_F(FlashEndToEnd, AMissingFileShowsOurMessageInTheControl)
+{
+    playTestMovie();
+    const QString missing = QStringLiteral("/nonexistent/游戏/game2.swf");
+    screen.play(missing);
+    QLabel* message = screen.message();
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("无法播放游戏：找不到文件 ") + missing);
+    EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message does not cover the movie";
+
+    playTestMovie();
+    EXPECT_FALSE(message->isVisible());
+}
+
+TEST_F(FlashEndToEnd, ADamagedFileShowsOurMessageInTheControl)
+{
+    QTemporaryDir folder;
+    const QString damaged = folder.filePath(QStringLiteral("坏的.swf"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("This is not a Flash movie.\n").repeated(100));
+    file.close();
+
+    screen.play(damaged);
+    QLabel* message = screen.message();
+    ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }, 30000)) << "no message";
+    EXPECT_EQ(message->text(), QStringLiteral("无法播放游戏：文件已损坏 ") + damaged);
+    EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message is not on screen";
+}
+
+// --measure: prints milliseconds from setting the movie to its first frame on screen.
+int measure(const QString& mode)
+{
+    GameScreen screen;
+    QElapsedTimer timer;
+    const auto firstFrame = [&] {
+        if (!screen.shows(movieColours[0], 60000))
+            throw Error("the movie did not show");
+        return timer.elapsed();
+    };
+    if (mode == QLatin1String("cold")) {
+        timer.start();
+        screen.show();
+        screen.play(testMovie);
+        std::printf("cold: shown and played, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+        return 0;
+    }
+    screen.show();
+    QTest::qWait(4000);
+    timer.start();
+    screen.play(testMovie);
+    std::printf("warm: played 4 s after showing, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+    for (int i = 0; i < 5; ++i) {
+        screen.click(backgroundPoint);
+        if (!screen.shows(movieColours[1]))
+            throw Error("the click did not reach the movie");
+        QTest::qWait(500);
+        timer.start();
+        screen.play(testMovie);
+        std::printf("warm: played again, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    VirtualDisplay display;
+    Application app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype measuring = arguments.indexOf(QStringLiteral("--measure"));
+    if (measuring >= 0)
+        return measure(arguments.value(measuring + 1));
+    RuffleInstances::listen();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

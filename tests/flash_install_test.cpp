@@ -1,0 +1,54 @@
+// The Flash control refuses to start, with a message saying why, when a part
+// of the player is missing. This test program lies where Ruffle was never
+// copied (the program's own folder has it).
+
+#include "games/ShockwaveFlashObjects_TLB.h"
+#include "platform/application.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString creationError()
+{
+    QWidget screen;
+    try {
+        TShockwaveFlash flash(&screen);
+    } catch (const Error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+TEST(FlashInstall, WithoutRufflesFilesTheControlIsNotCreated)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle");
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    const QString message = creationError();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法创建 Flash 控件：Flash 播放器没有安装完整"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("(0x80004005)"))) << message.toStdString();
+}
+
+TEST(FlashInstall, WithoutTheWebEnginesProcessTheControlIsNotCreated)
+{
+    const QString process = QDir::temp().filePath(QStringLiteral("no-such-folder/QtWebEngineProcess"));
+    qputenv("QTWEBENGINEPROCESS_PATH", process.toLocal8Bit());
+    const QString message = creationError();
+    qunsetenv("QTWEBENGINEPROCESS_PATH");
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法创建 Flash 控件：Flash 播放器没有安装完整"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(process)) << message.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
