@@ -77,7 +77,7 @@ class Desktop:
 
     def _start_sound(self):
         pulse = os.path.join(self.dir, "pulse")
-        os.makedirs(pulse)
+        os.makedirs(pulse, mode=0o700)
         self.env.update(XDG_RUNTIME_DIR=pulse, HOME=pulse, PULSE_SERVER="unix:" + pulse + "/native")
         self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                      "--use-pid-file=no", "--disable-shm=yes",
@@ -187,18 +187,26 @@ class Pupil:
         wait_for(lambda: found.extend(self.windows(title)) or found, timeout, "window " + title)
         return found[0]
 
+    def client_geometry(self, wid):
+        """Absolute client rectangle (xdotool's own geometry double-counts a reparenting frame)."""
+        info = self.x("xwininfo", "-id", wid) or ""
+        fields = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+
     def outer_geometry(self, wid):
-        shell = dict(line.split("=") for line in self.x("xdotool", "getwindowgeometry", "--shell", wid).split())
+        x, y, w, h = self.client_geometry(wid)
         extents = self.x("xprop", "-id", wid, "_NET_FRAME_EXTENTS") or ""
         left = right = top = bottom = 0
         if "=" in extents:
             left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
-        return (int(shell["X"]) - left, int(shell["Y"]) - top,
-                int(shell["WIDTH"]) + left + right, int(shell["HEIGHT"]) + top + bottom)
+        return x - left, y - top, w + left + right, h + top + bottom
 
     def client_origin(self, wid):
-        shell = dict(line.split("=") for line in self.x("xdotool", "getwindowgeometry", "--shell", wid).split())
-        return int(shell["X"]), int(shell["Y"])
+        return self.client_geometry(wid)[:2]
 
     def click(self, title, x, y):
         """Clicks at client coordinates of the window titled `title`; returns the time of the click."""
@@ -284,7 +292,8 @@ def run(program, content):
         menu = pupil.window("Pelomi", 20)
         wait_for(lambda: pupil.outer_geometry(pupil.window("Pelomi"))[2:] == (1006, 715), 10,
                  "the menu to reach its outer size")
-        check(pupil.outer_geometry(menu) == (10, 22, 1006, 715), "the menu's outer frame is 1006x715 at (10,22)")
+        outer = pupil.outer_geometry(menu)
+        check(outer == (10, 22, 1006, 715), "the menu's outer frame is 1006x715 at (10,22) (seen: %s)" % (outer,))
 
         # Word learning.
         pupil.click("Pelomi", 808 + 80, 128 + 36)
