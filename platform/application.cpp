@@ -4,6 +4,8 @@
 #include "platform/error_path.h"
 #include "platform/flash_control.h"
 
+#include <QIcon>
+
 namespace {
 
 // The object system's controls are installed before QApplication exists:
@@ -20,6 +22,7 @@ Application::Application(int& argc, char** argv)
     : QApplication(installControls(argc), argv)
 {
     setApplicationName(QStringLiteral("Pelomi"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/pelomi.xpm")));
     MediaPlayer::initialise();
 }
 
