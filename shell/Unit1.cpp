@@ -1,5 +1,6 @@
 #include "shell/Unit1.h"
 
+#include "games/Unit4.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 
@@ -25,7 +26,7 @@ void TForm1::BitBtn2Click()
 
 void TForm1::BitBtn3Click()
 {
-    // The game screen is not part of the program yet.
+    showScreen(Form4);
 }
 
 void TForm1::BitBtn4Click()

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "games/Unit4.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "shell/Unit1.h"
@@ -18,11 +19,13 @@ Screens::Screens()
     : menu_(create(Form1))
     , words_(create(Form2))
     , lessons_(create(Form3))
+    , games_(create(Form4))
 {
 }
 
 Screens::~Screens()
 {
+    Form4 = nullptr;
     Form3 = nullptr;
     Form2 = nullptr;
     Form1 = nullptr;

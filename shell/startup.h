@@ -5,6 +5,7 @@
 class TForm1;
 class TForm2;
 class TForm3;
+class TForm4;
 
 // Every screen of the program, created once in this order and held in its
 // global reference (Form1, Form2, ...) until the program ends.
@@ -17,4 +18,5 @@ private:
     std::unique_ptr<TForm1> menu_;
     std::unique_ptr<TForm2> words_;
     std::unique_ptr<TForm3> lessons_;
+    std::unique_ptr<TForm4> games_;
 };

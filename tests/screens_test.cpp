@@ -1,5 +1,6 @@
 // The screens as built: each live control against its row in the screen's
 // control table, the selectors, navigation between screens, and the error path.
+#include "games/Unit4.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "platform/application.h"
@@ -38,6 +39,7 @@ const Screen screens[] = {
     {"menu", [] { return static_cast<QWidget*>(Form1); }, &Form1Window, Form1Controls},
     {"words", [] { return static_cast<QWidget*>(Form2); }, &Form2Window, Form2Controls},
     {"lessons", [] { return static_cast<QWidget*>(Form3); }, &Form3Window, Form3Controls},
+    {"games", [] { return static_cast<QWidget*>(Form4); }, &Form4Window, Form4Controls},
 };
 
 void PrintTo(const Screen& screen, std::ostream* out)
