@@ -4,6 +4,7 @@
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "platform/application.h"
+#include "platform/clip_player.h"
 #include "platform/controls.h"
 #include "platform/error_path.h"
 #include "shell/Unit1.h"
@@ -308,6 +309,56 @@ TEST_F(Navigation, ErrorsInHandlersAreReportedAndTheProgramCarriesOn)
 
     click(Form3, "BitBtn1");
     EXPECT_FALSE(Form3->isVisible());
+    QDir::setCurrent(previous);
+}
+
+// Lesson pages move up to three hotspots; a hotspot a page does not place
+// stays where an earlier page put it, and plays only what the current page voices.
+TEST_F(Navigation, LessonHotspotsFollowTheCurrentPage)
+{
+    QTemporaryDir content;
+    for (const char* name : {"1-1.JPG", "1-2.JPG", "1-3.JPG", "1-4.JPG"}) {
+        QImage page(800, 1133, QImage::Format_RGB32);
+        page.fill(QColor(QChar(name[2]).digitValue() * 50, 10, 10));
+        ASSERT_TRUE(page.save(content.filePath(QString::fromLatin1(name)), "JPG"));
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(content.path());
+    click(Form1, "BitBtn2");
+    ComboBox* pages = selector(Form3);
+    QWidget* image2 = control<QWidget>(Form3, "Image2");
+    QWidget* image4 = control<QWidget>(Form3, "Image4");
+    auto* player = control<MediaPlayer>(Form3, "MediaPlayer1");
+
+    QTest::keyClick(pages, Qt::Key_Down);  // index 0: Image4 not yet moved
+    EXPECT_EQ(image2->geometry(), QRect(384, 240, 281, 73));
+    EXPECT_EQ(image4->geometry(), QRect(584, 464, 113, 41));
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(pages, Qt::Key_Down);  // index 2
+    EXPECT_EQ(image4->geometry(), QRect(336, 424, 137, 41));
+    QTest::keyClick(pages, Qt::Key_Up);
+    QTest::keyClick(pages, Qt::Key_Up);  // index 0 again
+    ASSERT_EQ(pages->itemIndex(), 0);
+    EXPECT_EQ(image4->geometry(), QRect(336, 424, 137, 41));
+    EXPECT_EQ(image4->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(image2->geometry(), QRect(384, 240, 281, 73));
+    EXPECT_EQ(control<PictureBox>(Form3, "Image1")->picture().pixelColor(5, 5).red() / 50, 1);
+
+    QTest::mouseClick(image4, Qt::LeftButton);
+    EXPECT_TRUE(player->fileName().isEmpty());
+    EXPECT_FALSE(player->isOpen());
+
+    // Pages without content change nothing, whichever unit they belong to.
+    for (int index : {4, 20, 39}) {
+        pages->setCurrentIndex(index - 1);
+        QTest::keyClick(pages, Qt::Key_Down);
+        ASSERT_EQ(pages->itemIndex(), index);
+        EXPECT_EQ(control<PictureBox>(Form3, "Image1")->picture().pixelColor(5, 5).red() / 50, 1);
+        EXPECT_EQ(image2->geometry(), QRect(384, 240, 281, 73));
+        QTest::mouseClick(image2, Qt::LeftButton);
+        EXPECT_TRUE(player->fileName().isEmpty());
+    }
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(' ').toStdString();
     QDir::setCurrent(previous);
 }
 
