@@ -8,7 +8,7 @@ JOBS=$(nproc)
 
 # The pictures stored with the program are drawn at build time: ImageMagick and its fonts build it.
 build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer1.0-dev
-  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev nodejs npm
+  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev
   imagemagick fonts-dejavu-core fonts-noto-cjk)
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
@@ -33,6 +33,8 @@ install_missing() {
 # node_modules, checked against the integrity hashes in package-lock.json.
 # Skipped while the installed tree is newer than the lock file.
 install_ruffle() {
+  # A Node.js from elsewhere (e.g. NodeSource) brings its own npm, which Debian's npm package conflicts with.
+  command -v npm >/dev/null 2>&1 || install_missing nodejs npm
   [ "$ROOT/node_modules/.package-lock.json" -nt "$ROOT/package-lock.json" ] && return 0
   (cd "$ROOT" && npm ci --ignore-scripts --no-audit --no-fund)
 }
