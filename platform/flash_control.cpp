@@ -111,6 +111,9 @@ void registerScheme()
 void installFlashControl()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web view draws through Qt Quick, which would otherwise keep its
+    // compiled shaders in the user's cache folder; the program writes nothing.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     // Chromium will not start as root with its sandbox on.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

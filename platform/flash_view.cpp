@@ -105,11 +105,13 @@ FlashView::FlashView(QWidget* parent, QSize size, QJsonObject settings, ruffle_s
     message_->hide();
 }
 
-// The page and its view go before the profile they were made with.
+// The page and its view go before the profile they were made with, and the
+// profile before the scheme handler it uses.
 FlashView::~FlashView()
 {
     delete view_;
     delete page_;
+    delete profile_;
 }
 
 void FlashView::showEvent(QShowEvent* event)
@@ -166,7 +168,7 @@ void FlashView::load(const QString& path)
 {
     movie_ = path;
     const QFileInfo file(path);
-    if (!file.exists() || !file.isFile()) {
+    if (!file.isFile()) {
         showMessage(QStringLiteral("无法播放游戏：找不到文件 %1").arg(shown(path)));
         return;
     }

@@ -12,6 +12,7 @@
 #include "platform/error.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -281,6 +282,34 @@ TEST_F(FlashEndToEnd, ADamagedFileShowsOurMessageInTheControl)
     EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message is not on screen";
 }
 
+// The player writes nothing: run with an empty home folder, which holds
+// afterwards only what the sound stack leaves in any program that plays
+// sound (GStreamer's plugin registry, PulseAudio's client link).
+class EmptyHome : public ::testing::Environment {
+public:
+    EmptyHome()
+    {
+        setenv("HOME", qPrintable(home_.path()), 1);
+        for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            unsetenv(name);
+    }
+
+    void TearDown() override
+    {
+        QStringList written;
+        QDirIterator files(home_.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = QDir(home_.path()).relativeFilePath(files.next());
+            if (!file.startsWith(QLatin1String(".cache/gstreamer-1.0/")) && !file.startsWith(QLatin1String(".config/pulse/")))
+                written.append(file);
+        }
+        EXPECT_EQ(written, QStringList());
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
 // --measure: prints milliseconds from setting the movie to its first frame on screen.
 int measure(const QString& mode)
 {
@@ -320,6 +349,7 @@ int measure(const QString& mode)
 int main(int argc, char** argv)
 {
     VirtualDisplay display;
+    auto home = std::make_unique<EmptyHome>();
     Application app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype measuring = arguments.indexOf(QStringLiteral("--measure"));
@@ -327,5 +357,6 @@ int main(int argc, char** argv)
         return measure(arguments.value(measuring + 1));
     RuffleInstances::listen();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(home.release());
     return RUN_ALL_TESTS();
 }
