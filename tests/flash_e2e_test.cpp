@@ -25,7 +25,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
