@@ -254,6 +254,8 @@ TEST_F(FlashEndToEnd, PlaysWhileTheFirstStillLoadsLeaveOneMovieRunning)
 TEST_F(FlashEndToEnd, AMissingFileShowsOurMessageInTheControl)
 {
     playTestMovie();
+    screen.click(backgroundPoint);
+    ASSERT_TRUE(screen.shows(movieColours[1]));
     const QString missing = QStringLiteral("/nonexistent/游戏/game2.swf");
     screen.play(missing);
     QLabel* message = screen.message();
@@ -261,6 +263,7 @@ TEST_F(FlashEndToEnd, AMissingFileShowsOurMessageInTheControl)
     EXPECT_EQ(message->text(), QStringLiteral("无法播放游戏：找不到文件 ") + missing);
     EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message does not cover the movie";
 
+    // A movie that can be played takes the message's place.
     playTestMovie();
     EXPECT_FALSE(message->isVisible());
 }
