@@ -6,12 +6,16 @@ namespace ruffle_scheme {
 
 namespace {
 
+constexpr QLatin1String ruffleFolder("/ruffle/");
+constexpr QLatin1String movieFolder("/movie/");
+
+// `path` is percent-encoded where it needs to be.
 QUrl at(const QString& path)
 {
     QUrl url;
     url.setScheme(QLatin1String(name));
     url.setHost(QLatin1String(host));
-    url.setPath(path);
+    url.setPath(path, QUrl::TolerantMode);
     return url;
 }
 
@@ -32,22 +36,9 @@ QUrl pageScriptUrl()
     return at(QStringLiteral("/page.js"));
 }
 
-QUrl ruffleFolderUrl()
-{
-    return at(QStringLiteral("/ruffle/"));
-}
-
-QUrl movieFolderUrl()
-{
-    return at(QStringLiteral("/movie/"));
-}
-
 QUrl movieUrl(const QString& path)
 {
-    QUrl url = movieFolderUrl();
-    url.setPath(url.path() + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).fileName())),
-        QUrl::TolerantMode);
-    return url;
+    return at(movieFolder + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).fileName())));
 }
 
 // Every answer is an exact match of the once-decoded path against the few
@@ -63,16 +54,13 @@ std::optional<Reply> resolve(const QUrl& request, const Served& served)
         return Reply{QStringLiteral(":/flash/flash_page.html"), "text/html"};
     if (path == pageScriptUrl().path())
         return Reply{QStringLiteral(":/flash/flash_page.js"), "text/javascript"};
-
-    const QString rufflePrefix = ruffleFolderUrl().path();
-    if (path.startsWith(rufflePrefix)) {
-        const QString file = path.sliced(rufflePrefix.size());
+    if (path.startsWith(ruffleFolder)) {
+        const QString file = path.sliced(ruffleFolder.size());
         if (served.ruffleFiles.contains(file))
             return Reply{served.ruffleFolder + QLatin1Char('/') + file, ruffleMimeType(file)};
         return std::nullopt;
     }
-    const QString moviePrefix = movieFolderUrl().path();
-    if (!served.movie.isEmpty() && path == moviePrefix + QFileInfo(served.movie).fileName())
+    if (!served.movie.isEmpty() && path == movieFolder + QFileInfo(served.movie).fileName())
         return Reply{served.movie, "application/x-shockwave-flash"};
     return std::nullopt;
 }

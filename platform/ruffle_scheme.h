@@ -21,8 +21,6 @@ inline constexpr char host[] = "player";
 
 QUrl pageUrl();
 QUrl pageScriptUrl();
-QUrl ruffleFolderUrl();
-QUrl movieFolderUrl();
 // The address the movie at `path` is served at.
 QUrl movieUrl(const QString& path);
 
