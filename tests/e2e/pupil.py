@@ -28,6 +28,15 @@ TONES = {
 }
 
 
+# Colours the demo game draws.
+SKY = (0xDF, 0xF3, 0xFF)
+RIGHT_ANSWER = (0x66, 0xCC, 0x66)
+
+
+def near(pixel, colour, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
 class Failure(Exception):
     pass
 
@@ -369,6 +378,55 @@ def run(program, content):
         pupil.click("课文点读", 824 + 60, 512 + 28)
         wait_for(lambda: not pupil.windows("课文点读"), 10, "the text screen to hide")
 
+        # Games: the demo game plays in the screen's Flash player.
+        game_title = "边学边玩"
+        pupil.click("Pelomi", 808 + 80, 408 + 36)
+        pupil.window(game_title)
+        time.sleep(3)  # the pupil looks at the buttons; the player warms up meanwhile
+
+        def stage(shot, x, y, origin=None):
+            ox, oy = origin or pupil.client_origin(pupil.window(game_title))
+            return pupil.pixel(shot, ox + 40 + x, oy + 16 + y)
+
+        def region(shot, left, top, right, bottom):
+            origin = pupil.client_origin(pupil.window(game_title))
+            return b"".join(stage(shot, x, y, origin) for y in range(top, bottom, 2) for x in range(left, right, 2))
+
+        check(not near(stage(pupil.screenshot(), 5, 5), SKY), "the player is empty before 游戏一")
+        started = pupil.click(game_title, 864 + 60, 72 + 24)
+        wait_for(lambda: near(stage(pupil.screenshot(), 5, 5), SKY), 15, "the game's first frame")
+        first_frame = time.monotonic() - started
+        check(True, "游戏一 shows the game in the player (first frame seen after %.2f s)" % first_frame)
+        one = pupil.screenshot()
+        time.sleep(0.5)
+        two = pupil.screenshot()
+        check(region(one, 0, 60, 721, 240) != region(two, 0, 60, 721, 240), "the game's frames change over time")
+        score_0 = region(two, 550, 25, 690, 60)
+
+        pupil.click(game_title, 40 + 360, 16 + 525)  # the middle word, right on a fresh start
+        wait_for(lambda: near(stage(pupil.screenshot(), 360, 490), RIGHT_ANSWER), 5, "the game to react")
+        score_1 = region(pupil.screenshot(), 550, 25, 690, 60)
+        check(score_1 != score_0, "a click inside the player reaches the game (its score changes)")
+
+        for button_top in (152, 240, 320, 400):  # 游戏二 to 游戏五
+            pupil.click(game_title, 864 + 60, button_top + 24)
+        time.sleep(1)
+        check(region(pupil.screenshot(), 550, 25, 690, 60) == score_1, "游戏二 to 游戏五 change nothing")
+
+        pupil.click(game_title, 864 + 60, 496 + 24)  # 返回
+        wait_for(lambda: not pupil.windows(game_title), 10, "the game screen to hide")
+        time.sleep(1)
+        pupil.click("Pelomi", 808 + 80, 408 + 36)
+        pupil.window(game_title)
+        time.sleep(1)
+        check(region(pupil.screenshot(), 550, 25, 690, 60) == score_1,
+              "back on the game screen, the same game goes on (not a fresh start)")
+        pupil.click(game_title, 864 + 60, 72 + 24)
+        wait_for(lambda: region(pupil.screenshot(), 550, 25, 690, 60) == score_0, 15, "the game to start afresh")
+        check(True, "游戏一 again starts the game afresh")
+        pupil.click(game_title, 864 + 60, 496 + 24)
+        wait_for(lambda: not pupil.windows(game_title), 10, "the game screen to hide")
+
         # Quit.
         pupil.click("Pelomi", 808 + 80, 536 + 36)
         try:
@@ -377,6 +435,7 @@ def run(program, content):
             raise Failure("退出程序 did not end the program")
         check(app.returncode == 0, "退出程序 ends the program")
         latencies.sort()
+        print("游戏一 to the game's first frame on screen: %.2f s (screenshots take about 0.1 s each)" % first_frame)
         print("click to sound at the sink: median %.0f ms, min %.0f ms, max %.0f ms over %d clicks"
               % (1000 * latencies[len(latencies) // 2], 1000 * latencies[0], 1000 * latencies[-1], len(latencies)))
     finally:
