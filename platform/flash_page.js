@@ -33,8 +33,9 @@
         splashScreen: false,
         contextMenu: 'off',
         openUrlMode: 'deny',
-        // A hidden game screen costs no CPU and resumes where it was.
-        backgroundExecutionMode: 'none',
+        // A game goes on while its screen is hidden, as far as the web
+        // engine runs a hidden page.
+        backgroundExecutionMode: 'normal',
     };
     window.RufflePlayer = { config: fixedConfig };
 
