@@ -9,6 +9,7 @@
 // control, made by class id through the object system, lives. Failures are
 // raised as Error with the control's status code.
 class TShockwaveFlash : public QWidget {
+    Q_OBJECT
 public:
     // Creates the control with the screen's stored settings.
     explicit TShockwaveFlash(QWidget* parent);
