@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
+#include "platform/error.h"
 #include "platform/error_path.h"
 #include "shell/Unit1.h"
 #include "shell/startup.h"
@@ -360,6 +361,20 @@ TEST_F(Navigation, LessonHotspotsFollowTheCurrentPage)
     }
     EXPECT_TRUE(reported.isEmpty()) << reported.join(' ').toStdString();
     QDir::setCurrent(previous);
+}
+
+// An error that escapes a handler not wired through the screen builder is
+// still caught by the application object and reported.
+TEST_F(Navigation, TheApplicationObjectIsTheLastNet)
+{
+    struct Throwing : QObject {
+        bool event(QEvent*) override { throw Error("escaped"); }
+    } object;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&object, &event));
+    EXPECT_EQ(reported, QStringList{"escaped"});
+    click(Form1, "BitBtn1");
+    EXPECT_TRUE(Form2->isVisible());
 }
 
 TEST_F(Navigation, ClosingTheMenuEndsTheProgram)
