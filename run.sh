@@ -8,6 +8,7 @@ install_missing "${build_packages[@]}" "${run_packages[@]}" "${content_packages[
 configure_and_build build -DCMAKE_BUILD_TYPE=Release
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  install_missing xvfb xauth
   echo "No display is set. To run the program on a virtual one:"
   echo "  (cd $ROOT/build/content && xvfb-run -a -s '-screen 0 1280x800x24' ../pelomi)"
   exit 0
