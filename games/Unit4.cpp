@@ -34,6 +34,5 @@ void TForm4::BitBtn1Click()
 void TForm4::BitBtn6Click()
 {
     // The game runs on in the hidden screen.
-    close();
-    showScreen(Form1);
+    returnToMenu(this);
 }

@@ -33,10 +33,10 @@ const ContentTable wordContent{wordRows};
 TForm2::TForm2()
 {
     buildScreen(this, Form2Window, Form2Controls);
-    auto* units = control<ComboBox>(this, "ComboBox1");
+    QStringList units;
     for (const char* unit : Form2Units)
-        units->addItem(QString::fromUtf8(unit));
-    units->setCurrentIndex(-1);
+        units << QString::fromUtf8(unit);
+    control<ComboBox>(this, "ComboBox1")->setEntries(units);
     MediaPlayer1 = control<MediaPlayer>(this, "MediaPlayer1");
 }
 
@@ -64,6 +64,5 @@ void TForm2::Image11Click() { play(11); }
 void TForm2::BitBtn1Click()
 {
     // The clip plays on to its end.
-    close();
-    showScreen(Form1);
+    returnToMenu(this);
 }

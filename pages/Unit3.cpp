@@ -55,9 +55,7 @@ QStringList lessonPageEntries()
 TForm3::TForm3()
 {
     buildScreen(this, Form3Window, Form3Controls);
-    auto* pages = control<ComboBox>(this, "ComboBox1");
-    pages->addItems(lessonPageEntries());
-    pages->setCurrentIndex(-1);
+    control<ComboBox>(this, "ComboBox1")->setEntries(lessonPageEntries());
     MediaPlayer1 = control<MediaPlayer>(this, "MediaPlayer1");
 }
 
@@ -78,6 +76,5 @@ void TForm3::Image4Click() { play(4); }
 void TForm3::BitBtn1Click()
 {
     // The clip plays on to its end.
-    close();
-    showScreen(Form1);
+    returnToMenu(this);
 }

@@ -81,6 +81,14 @@ void ComboBox::setPrompt(const QString& prompt)
     lineEdit()->setPlaceholderText(prompt);
 }
 
+void ComboBox::setEntries(const QStringList& entries)
+{
+    clear();
+    addItems(entries);
+    setCurrentIndex(-1);
+    edited_ = false;
+}
+
 void ComboBox::setItemHeight(int pixels)
 {
     view()->setItemDelegate(new FixedRowDelegate(pixels, this));

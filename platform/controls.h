@@ -47,6 +47,8 @@ public:
     explicit ComboBox(QWidget* parent);
     int itemIndex() const { return edited_ ? -1 : currentIndex(); }
     void setPrompt(const QString& prompt);
+    // Replaces the list; nothing is chosen afterwards, so the prompt shows.
+    void setEntries(const QStringList& entries);
     void setItemHeight(int pixels);
 
 signals:

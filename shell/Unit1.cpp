@@ -34,6 +34,12 @@ void TForm1::BitBtn4Click()
     close();
 }
 
+void returnToMenu(QWidget* screen)
+{
+    screen->close();
+    showScreen(Form1);
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // The main window ends the program, whatever other screen is showing.

@@ -21,6 +21,10 @@ protected:
 
 extern TForm1* Form1;
 
+// What every content screen's return button does: closes (hides) the screen,
+// then shows the main menu.
+void returnToMenu(QWidget* screen);
+
 inline constexpr ScreenSpec Form1Window{"Pelomi", {10, 22}};
 
 inline constexpr Control Form1Controls[] = {
