@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/page_widgets.h"
+#include "pages/textbook.h"
 #include "platform/screen_builder.h"
 
 #include <QWidget>
@@ -24,6 +25,20 @@ public:
     void Image9Click();
     void Image10Click();
     void Image11Click();
+    void Image14Click();
+    void Image15Click();
+    void Image16Click();
+    void Image17Click();
+    void Image18Click();
+    void Image19Click();
+    void Image20Click();
+    void Image21Click();
+    void Image22Click();
+    void Image23Click();
+    void Image24Click();
+    void Image25Click();
+    void Image26Click();
+    void Image27Click();
     void BitBtn1Click();
 
 private:
@@ -35,18 +50,11 @@ private:
 
 extern TForm2* Form2;
 
-// Which page each unit shows, and which word each hotspot plays there.
-extern const ContentTable wordContent;
-
-inline constexpr const char* Form2Units[] = {
-    "第1单元", "第2单元", "第3单元", "第4单元", "第5单元", "第7单元",
-    "第8单元", "第9单元", "第10单元", "第11单元", "",
-};
-
 inline constexpr ScreenSpec Form2Window{"单词学习", {8, 15}};
 
 inline constexpr Control Form2Controls[] = {
-    {.kind = ControlKind::PictureBox, .name = "Image1", .left = 16, .top = 24, .width = 748, .height = 615,
+    {.kind = ControlKind::PictureBox, .name = "Image1", .left = pageArea.left, .top = pageArea.top,
+     .width = pageArea.width, .height = pageArea.height,
      .text = ":/assets/word_start.bmp"},
     {.kind = ControlKind::Hotspot, .name = "Image2", .left = 64, .top = 192, .width = 113, .height = 33,
      .onEvent = handler<&TForm2::Image2Click>},
@@ -70,6 +78,35 @@ inline constexpr Control Form2Controls[] = {
      .onEvent = handler<&TForm2::Image11Click>},
     {.kind = ControlKind::Hotspot, .name = "Image12", .left = 432, .top = 600, .width = 73, .height = 33},
     {.kind = ControlKind::Hotspot, .name = "Image13", .left = 576, .top = 600, .width = 81, .height = 33},
+    // Placed nowhere until a page from the content file places them.
+    {.kind = ControlKind::Hotspot, .name = "Image14", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image14Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image15", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image15Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image16", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image16Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image17", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image17Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image18", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image18Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image19", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image19Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image20", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image20Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image21", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image21Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image22", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image22Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image23", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image23Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image24", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image24Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image25", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image25Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image26", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image26Click>},
+    {.kind = ControlKind::Hotspot, .name = "Image27", .left = 0, .top = 0, .width = 0, .height = 0,
+     .onEvent = handler<&TForm2::Image27Click>},
     {.kind = ControlKind::Button, .name = "BitBtn1", .left = 840, .top = 552, .width = 113, .height = 65,
      .text = "返回", .fontPx = 29, .colour = Colour::Fuchsia, .onEvent = handler<&TForm2::BitBtn1Click>,
      .tabOrder = 0},

@@ -1,9 +1,12 @@
 #include "pages/hotspot_page.h"
 
+#include "pages/content_file.h"
 #include "platform/clip_player.h"
 #include "platform/picture.h"
 
+#include <QDir>
 #include <algorithm>
+#include <memory>
 
 const ContentRow* ContentTable::row(int index) const
 {
@@ -11,32 +14,82 @@ const ContentRow* ContentTable::row(int index) const
     return found == rows.end() ? nullptr : &*found;
 }
 
-const char* ContentTable::clip(int index, int hotspot) const
+namespace {
+
+// A content-file page as a row of the screen's table: its k-th rectangle,
+// moved from picture to client-area pixels, goes to the screen's k-th
+// hotspot, and the screen's other hotspots go out of the way.
+class FileRow {
+public:
+    FileRow(const ContentTable& table, ContentPage page)
+        : page_(std::move(page))
+    {
+        const std::size_t used = page_.spots.size();
+        for (std::size_t k = 0; k < table.hotspots.size(); ++k) {
+            if (k < used) {
+                const Rect& r = page_.spots[k].rect;
+                cells_.push_back({table.hotspots[k], Rect{r.left + pageArea.left, r.top + pageArea.top, r.width,
+                                                          r.height},
+                                  page_.spots[k].clip.c_str()});
+            } else {
+                cells_.push_back({table.hotspots[k], Rect{0, 0, 0, 0}});
+            }
+        }
+        row_ = {page_.index, page_.picture.c_str(), cells_};
+    }
+    FileRow(const FileRow&) = delete;
+    FileRow& operator=(const FileRow&) = delete;
+
+    const ContentRow& row() const { return row_; }
+
+private:
+    ContentPage page_;
+    std::vector<HotspotCell> cells_;
+    ContentRow row_{};
+};
+
+// The row for an index: the built-in one, else the content file's, read now.
+struct FoundRow {
+    const ContentRow* row = nullptr;
+    std::unique_ptr<FileRow> fromFile;
+};
+
+FoundRow findRow(const ContentTable& table, int index)
 {
-    const ContentRow* r = row(index);
-    if (!r)
-        return nullptr;
-    auto cell = std::ranges::find(r->cells, hotspot, &HotspotCell::hotspot);
-    return cell == r->cells.end() ? nullptr : cell->clip;
+    if (const ContentRow* builtIn = table.row(index))
+        return {builtIn, nullptr};
+    if (index < 0)
+        return {};
+    const auto file = readContentFile(QDir::current().filePath(QString::fromLatin1(contentFileName)));
+    const ContentPage* page = file ? file->page(table.screen, index) : nullptr;
+    if (!page)
+        return {};
+    auto fromFile = std::make_unique<FileRow>(table, *page);
+    return {&fromFile->row(), std::move(fromFile)};
 }
+
+} // namespace
 
 void selectPage(const ContentTable& table, PageView& view)
 {
-    const ContentRow* r = table.row(view.selectedIndex());
-    if (!r)
+    const FoundRow found = findRow(table, view.selectedIndex());
+    if (!found.row)
         return;
-    view.showPicture(loadPicture(QString::fromUtf8(r->picture)));
-    for (const HotspotCell& cell : r->cells)
+    view.showPicture(loadPicture(QString::fromUtf8(found.row->picture)));
+    for (const HotspotCell& cell : found.row->cells)
         if (cell.place)
             view.placeHotspot(cell.hotspot, *cell.place);
 }
 
 void clickHotspot(const ContentTable& table, const PageView& view, int hotspot, MediaPlayer& player)
 {
-    const char* clip = table.clip(view.selectedIndex(), hotspot);
-    if (!clip)
+    const FoundRow found = findRow(table, view.selectedIndex());
+    if (!found.row)
         return;
-    player.setFileName(QString::fromUtf8(clip));
+    auto cell = std::ranges::find(found.row->cells, hotspot, &HotspotCell::hotspot);
+    if (cell == found.row->cells.end() || !cell->clip)
+        return;
+    player.setFileName(QString::fromUtf8(cell->clip));
     player.Open();
     player.Play();
 }

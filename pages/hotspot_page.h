@@ -27,12 +27,25 @@ struct ContentRow {
     std::span<const HotspotCell> cells;  // placed in this order
 };
 
+// Both reading screens show their page here, in client-area pixels: the
+// picture's top-left corner at 16, 24, cut off beyond 748 x 615.
+inline constexpr Rect pageArea{16, 24, 748, 615};
+
+enum class ReadingScreen { Words, Lessons };
+
+// A content-file page may place up to this many hotspots.
+inline constexpr int maxPageHotspots = 24;
+
+// A screen's content: its built-in rows, and what it needs to take the rows
+// that the content file adds for the entries it leaves empty.
 struct ContentTable {
-    std::span<const ContentRow> rows;
+    std::span<const ContentRow> rows;  // rectangles in client-area pixels
+    ReadingScreen screen;
+    // Every hotspot of the screen, in the order in which a content-file
+    // page's rectangles go to them. The first maxPageHotspots answer clicks.
+    std::span<const int> hotspots;
 
     const ContentRow* row(int index) const;
-    // The clip this hotspot plays at this index, or nullptr.
-    const char* clip(int index, int hotspot) const;
 };
 
 // What the page algorithms need from a screen: its selector, page area and hotspots.
@@ -47,8 +60,13 @@ protected:
 };
 
 // The selector has changed: load the row's picture, then move its hotspots.
-// A failed load throws before anything moves; the player is never touched.
+// An index without a built-in row takes its row from the content file in the
+// working directory, read now; a content-file page moves every hotspot it
+// does not use out of the way (no size), so that none left by an earlier page
+// covers one of its own. A failed load or a damaged content file throws
+// before anything moves; the player is never touched.
 void selectPage(const ContentTable& table, PageView& view);
 
 // A hotspot was clicked: play its clip for the index selected now, if any.
+// The row is looked up afresh, from the content file too, as at a selection.
 void clickHotspot(const ContentTable& table, const PageView& view, int hotspot, MediaPlayer& player);

@@ -1,5 +1,6 @@
 // The selection and click steps of a reading page, against a small content
 // table whose rows place without voicing and voice without placing.
+#include "pages/content_file.h"
 #include "pages/hotspot_page.h"
 #include "platform/clip_player.h"
 #include "platform/error.h"
@@ -28,7 +29,8 @@ constexpr ContentRow rows[] = {
     {2, "missing.bmp", page2},
     {3, "page3.BMP", page3},
 };
-const ContentTable table{rows};
+constexpr int hotspots[] = {2, 3, 4};
+const ContentTable table{rows, ReadingScreen::Words, hotspots};
 
 struct RecordingView final : PageView {
     int index = -1;
@@ -167,6 +169,87 @@ TEST_F(HotspotPage, AClipThatCannotOpenIsRaisedAndLeavesThePlayerClosed)
     QFile::remove("high.mp3");
     EXPECT_THROW(clickHotspot(table, view, 4, player), Error);
     EXPECT_FALSE(player.isOpen());
+}
+
+// Entries without a built-in row take their page from the content file in
+// the working directory, read at each selection and each click.
+class ContentFilePages : public HotspotPage {
+protected:
+    static void writeContent(const char* text)
+    {
+        QFile file(contentFileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+};
+
+TEST_F(ContentFilePages, FillEntriesThatTheTableLeavesEmpty)
+{
+    writeContent("pelomi-content 1\n"
+                 "page word 0 page3.BMP\n"        // index 0 is built in: ignored
+                 "page lesson 1 page0.bmp\n"      // another screen's
+                 "page word 1 page3.BMP\n"
+                 "spot 1,2,3,4 high.mp3\n");
+    view.index = 0;
+    selectPage(table, view);
+    EXPECT_EQ(view.picture.width(), 100);
+    EXPECT_EQ(view.places[3], b);
+
+    // Picture pixels become the screen's: the page area starts at 16, 24.
+    // Hotspots the page does not use go out of the way.
+    view.index = 1;
+    view.placeOrder.clear();
+    selectPage(table, view);
+    EXPECT_EQ(view.picture.width(), 120);
+    EXPECT_EQ(view.placeOrder, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(view.places[2], (Rect{17, 26, 3, 4}));
+    EXPECT_EQ(view.places[3], (Rect{0, 0, 0, 0}));
+    EXPECT_EQ(view.places[4], (Rect{0, 0, 0, 0}));
+
+    clickHotspot(table, view, 2, player);
+    EXPECT_EQ(player.fileName(), "high.mp3");
+    EXPECT_TRUE(player.isOpen());
+    player.Close();
+    clickHotspot(table, view, 3, player);
+    EXPECT_FALSE(player.isOpen());
+
+    // A click reads the file again.
+    writeContent("pelomi-content 1\npage word 1 page3.BMP\nspot 1,2,3,4 low.mp3\n");
+    clickHotspot(table, view, 2, player);
+    EXPECT_EQ(player.fileName(), "low.mp3");
+
+    // Without the file, the entry is empty again.
+    QFile::remove(contentFileName);
+    player.Close();
+    clickHotspot(table, view, 2, player);
+    EXPECT_FALSE(player.isOpen());
+    selectPage(table, view);
+    EXPECT_EQ(view.picturesShown, 2);
+}
+
+TEST_F(ContentFilePages, ADamagedFileChangesNothing)
+{
+    view.index = 0;
+    selectPage(table, view);
+    writeContent("pelomi-content 1\npage word 1 page3.BMP\nspot 1,2,3,4 high.mp3\nspot 5,6 low.mp3\n");
+    view.index = 1;
+    try {
+        selectPage(table, view);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Content file \"" + QDir::current().filePath(contentFileName).toStdString()
+                                             + "\", line 4: rectangle \"5,6\" must be LEFT,TOP,WIDTH,HEIGHT in "
+                                               "whole pixels (0 to 100000)");
+    }
+    EXPECT_EQ(view.picturesShown, 1);
+    EXPECT_EQ(view.places[2], a);
+    EXPECT_THROW(clickHotspot(table, view, 2, player), Error);
+    EXPECT_FALSE(player.isOpen());
+
+    // Built-in rows never read the file.
+    view.index = 0;
+    EXPECT_NO_THROW(selectPage(table, view));
+    EXPECT_NO_THROW(clickHotspot(table, view, 2, player));
 }
 
 } // namespace

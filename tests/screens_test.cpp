@@ -1,6 +1,7 @@
 // The screens as built: each live control against its row in the screen's
 // control table, the selectors, navigation between screens, and the error path.
 #include "games/Unit4.h"
+#include "pages/content_file.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "platform/application.h"
@@ -14,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -360,6 +362,52 @@ TEST_F(Navigation, LessonHotspotsFollowTheCurrentPage)
         EXPECT_TRUE(player->fileName().isEmpty());
     }
     EXPECT_TRUE(reported.isEmpty()) << reported.join(' ').toStdString();
+    QDir::setCurrent(previous);
+}
+
+// A content-file page may use every hotspot a page can have: each lands
+// where the file says, over the page area, and plays its own clip. The word
+// screen's handler-less Image12 and Image13 only go out of the way.
+TEST_F(Navigation, ContentFilePagesUseEveryHotspot)
+{
+    QTemporaryDir content;
+    QImage page(700, 600, QImage::Format_RGB32);
+    page.fill(Qt::darkCyan);
+    ASSERT_TRUE(page.save(content.filePath("p.jpg"), "JPG"));
+    QFile file(content.filePath(QString::fromLatin1(contentFileName)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("pelomi-content 1\n");
+    for (const char* screen : {"page word 1 p.jpg\n", "page lesson 4 p.jpg\n"}) {
+        file.write(screen);
+        for (int k = 0; k < maxPageHotspots; ++k)
+            file.write(QStringLiteral("spot %1,%2,20,10 c%3.mp3\n").arg(k * 25).arg(k * 20).arg(k).toUtf8());
+    }
+    file.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(content.path());
+
+    const std::pair<QWidget*, const ContentTable*> screens[] = {{Form2, &wordContent}, {Form3, &lessonContent}};
+    for (auto [form, table] : screens) {
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        ASSERT_GE(table->hotspots.size(), std::size_t(maxPageHotspots));
+        form->show();
+        ComboBox* entries = selector(form);
+        entries->setCurrentIndex(table == &wordContent ? 0 : 3);
+        QTest::keyClick(entries, Qt::Key_Down);
+        EXPECT_EQ(control<PictureBox>(form, "Image1")->picture().width(), 700);
+        auto* player = control<MediaPlayer>(form, "MediaPlayer1");
+        for (int k = 0; k < maxPageHotspots; ++k) {
+            auto* hotspot = control<QWidget>(form, "Image" + QByteArray::number(table->hotspots[k]));
+            ASSERT_NE(hotspot, nullptr) << k;
+            EXPECT_EQ(hotspot->geometry(), QRect(16 + k * 25, 24 + k * 20, 20, 10));
+            QTest::mouseClick(hotspot, Qt::LeftButton);
+            EXPECT_EQ(player->fileName(), QStringLiteral("c%1.mp3").arg(k));
+        }
+        for (std::size_t k = maxPageHotspots; k < table->hotspots.size(); ++k)
+            EXPECT_TRUE(control<QWidget>(form, "Image" + QByteArray::number(table->hotspots[k]))->geometry().isEmpty());
+    }
+    // Each click reported its missing clip; nothing else went wrong.
+    EXPECT_EQ(reported.size(), 2 * maxPageHotspots);
     QDir::setCurrent(previous);
 }
 

@@ -1,0 +1,412 @@
+#include "pages/content_file.h"
+
+#include "pages/textbook.h"
+#include "platform/error.h"
+
+#include <QFile>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view magic = "pelomi-content";
+// The file is read at every selection and click of a page it holds.
+constexpr off_t maxFileBytes = 1 << 20;
+constexpr int maxCoordinate = 100000;
+
+constexpr std::string_view firstLineRule = "the first line must read \"pelomi-content 1\"";
+constexpr std::string_view pageRule = "a page line reads: page word|lesson ENTRY PICTURE";
+constexpr std::string_view spotRule = "a spot line reads: spot LEFT,TOP,WIDTH,HEIGHT CLIP";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The line without its line end.
+std::string_view lineText(std::string_view line)
+{
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Takes the next word off the front of rest.
+std::string_view nextWord(std::string_view& rest)
+{
+    rest = trimmed(rest);
+    std::size_t end = 0;
+    while (end < rest.size() && !isBlank(rest[end]))
+        ++end;
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+bool validUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int more = 0;
+        char32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= s.size())
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const bool overlong = (more == 2 && code < 0x800) || (more == 3 && code < 0x10000);
+        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// A value from the file as a message quotes it: cut short when long.
+std::string quoted(std::string_view s)
+{
+    constexpr std::size_t longest = 40;
+    if (s.size() <= longest)
+        return '"' + std::string(s) + '"';
+    std::size_t cut = longest;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    return '"' + std::string(s.substr(0, cut)) + "...\"";
+}
+
+std::optional<int> wholeNumber(std::string_view s, int largest)
+{
+    int value = 0;
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::from_chars(s.data(), s.data() + s.size(), value);
+    return value <= largest ? std::optional(value) : std::nullopt;
+}
+
+[[noreturn]] void fail(int line, const std::string& what)
+{
+    throw ContentFileError(line, what);
+}
+
+std::string checkedName(std::string_view name, int line)
+{
+    if (auto problem = bareNameProblem(name))
+        fail(line, *problem);
+    return std::string(name);
+}
+
+struct PageLine {
+    ReadingScreen screen;
+    int index;
+    std::string picture;
+    friend bool operator==(const PageLine&, const PageLine&) = default;
+};
+
+PageLine parsePageLine(std::string_view text, int line)
+{
+    std::string_view rest = text;
+    nextWord(rest);  // "page"
+    const std::string_view screenWord = nextWord(rest);
+    const std::string_view entryWord = nextWord(rest);
+    const std::string_view picture = trimmed(rest);
+    if (picture.empty())
+        fail(line, std::string(pageRule));
+    ReadingScreen screen;
+    if (screenWord == screenKeyword(ReadingScreen::Words))
+        screen = ReadingScreen::Words;
+    else if (screenWord == screenKeyword(ReadingScreen::Lessons))
+        screen = ReadingScreen::Lessons;
+    else
+        fail(line, "unknown screen " + quoted(screenWord) + ": word or lesson");
+    const int entries = entryCount(screen);
+    const auto index = wholeNumber(entryWord, entries - 1);
+    if (!index)
+        fail(line, "the " + std::string(screenKeyword(screen)) + " screen has no entry " + quoted(entryWord)
+                       + ": its entries are 0 to " + std::to_string(entries - 1));
+    return {screen, *index, checkedName(picture, line)};
+}
+
+Rect parseRect(std::string_view text, int line)
+{
+    int values[4];
+    std::string_view rest = text;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = i < 3 ? rest.find(',') : rest.size();
+        const auto value = wholeNumber(rest.substr(0, comma), maxCoordinate);
+        if (!value || comma == std::string_view::npos)
+            fail(line, "rectangle " + quoted(text) + " must be LEFT,TOP,WIDTH,HEIGHT in whole pixels (0 to "
+                           + std::to_string(maxCoordinate) + ")");
+        values[i] = *value;
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    if (values[2] == 0 || values[3] == 0)
+        fail(line, "rectangle " + quoted(text) + " has no area: its width and height must be above 0");
+    return {values[0], values[1], values[2], values[3]};
+}
+
+ContentSpot parseSpotLine(std::string_view text, int line)
+{
+    std::string_view rest = text;
+    nextWord(rest);  // "spot"
+    const std::string_view rect = nextWord(rest);
+    const std::string_view clip = trimmed(rest);
+    if (clip.empty())
+        fail(line, std::string(spotRule));
+    return {parseRect(rect, line), checkedName(clip, line)};
+}
+
+void checkFirstLine(std::string_view text)
+{
+    std::string_view rest = text;
+    if (nextWord(rest) != magic)
+        fail(1, std::string(firstLineRule));
+    const std::string_view versionWord = nextWord(rest);
+    const auto version = wholeNumber(versionWord, 999999);
+    if (!version || *version == 0 || !trimmed(rest).empty())
+        fail(1, std::string(firstLineRule));
+    if (*version > contentFileVersion)
+        fail(1, "this is a version " + std::to_string(*version) + " content file; this program reads version "
+                    + std::to_string(contentFileVersion));
+}
+
+std::string rectText(const Rect& r)
+{
+    return std::to_string(r.left) + ',' + std::to_string(r.top) + ',' + std::to_string(r.width) + ','
+           + std::to_string(r.height);
+}
+
+// A line as read when it still says the same, else one written afresh.
+std::string pageLineFor(const ContentPage& page)
+{
+    if (!page.line.empty()) {
+        try {
+            if (parsePageLine(lineText(page.line), 0) == PageLine{page.screen, page.index, page.picture})
+                return page.line;
+        } catch (const ContentFileError&) {
+        }
+    }
+    return "page " + std::string(screenKeyword(page.screen)) + ' ' + std::to_string(page.index) + ' '
+           + page.picture + '\n';
+}
+
+std::string spotLineFor(const ContentSpot& spot)
+{
+    if (!spot.line.empty()) {
+        try {
+            const ContentSpot read = parseSpotLine(lineText(spot.line), 0);
+            if (read.rect == spot.rect && read.clip == spot.clip)
+                return spot.line;
+        } catch (const ContentFileError&) {
+        }
+    }
+    return "spot " + rectText(spot.rect) + ' ' + spot.clip + '\n';
+}
+
+// Adds a line, ending the one before it if that was the text's unended last line.
+void put(std::string& out, std::string_view line)
+{
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    out += line;
+}
+
+void putAll(std::string& out, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        put(out, line);
+}
+
+} // namespace
+
+const char* screenKeyword(ReadingScreen screen)
+{
+    return screen == ReadingScreen::Words ? "word" : "lesson";
+}
+
+std::optional<std::string> bareNameProblem(std::string_view name)
+{
+    if (name.empty())
+        return "a file name is missing";
+    if (name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..")
+        return quoted(name) + " is not a bare file name: names may not lead into other folders";
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return quoted(name) + " holds a control character";
+    if (name.front() == ':')
+        return quoted(name) + " starts with \":\", which names the program's own pictures";
+    if (isBlank(name.front()) || isBlank(name.back()))
+        return quoted(name) + " starts or ends with a space";
+    return std::nullopt;
+}
+
+const ContentPage* ContentFile::page(ReadingScreen screen, int index) const
+{
+    for (const ContentPage& p : pages)
+        if (p.screen == screen && p.index == index)
+            return &p;
+    return nullptr;
+}
+
+ContentPage* ContentFile::page(ReadingScreen screen, int index)
+{
+    return const_cast<ContentPage*>(std::as_const(*this).page(screen, index));
+}
+
+ContentFile parseContentFile(std::string_view text)
+{
+    ContentFile file;
+    file.head.clear();
+    std::vector<std::string> notes;  // since the last page or spot line
+    std::map<std::pair<ReadingScreen, int>, int> pageLines;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size() || number == 0;) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        const std::string raw(text.substr(at, end - at));
+        at = end;
+        std::string_view line = lineText(raw);
+        if (++number == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.remove_prefix(3);
+        if (!validUtf8(line))
+            fail(number, "the line is not UTF-8 text");
+        if (number == 1) {
+            checkFirstLine(line);
+            file.head.push_back(raw);
+            continue;
+        }
+        const std::string_view content = trimmed(line);
+        if (content.empty() || content.front() == '#') {
+            notes.push_back(raw);
+            continue;
+        }
+        std::string_view rest = content;
+        const std::string_view keyword = nextWord(rest);
+        if (keyword == "page") {
+            PageLine read = parsePageLine(content, number);
+            const auto [earlier, added] = pageLines.try_emplace({read.screen, read.index}, number);
+            if (!added)
+                fail(number, "the " + std::string(screenKeyword(read.screen)) + " screen's entry "
+                                 + std::to_string(read.index) + " already has a page on line "
+                                 + std::to_string(earlier->second));
+            if (file.pages.empty()) {
+                // Notes set apart from the first page by a blank line belong to the whole file.
+                auto lastBlank = std::find_if(notes.rbegin(), notes.rend(),
+                                              [](const std::string& n) { return trimmed(lineText(n)).empty(); });
+                const auto split = lastBlank.base();
+                file.head.insert(file.head.end(), notes.begin(), split);
+                notes.erase(notes.begin(), split);
+            }
+            file.pages.push_back({read.screen, read.index, std::move(read.picture), {}, raw, std::move(notes)});
+        } else if (keyword == "spot") {
+            if (file.pages.empty())
+                fail(number, "a spot line belongs under a page line");
+            ContentPage& page = file.pages.back();
+            if (page.spots.size() == maxPageHotspots)
+                fail(number, "a page holds at most " + std::to_string(maxPageHotspots) + " spots");
+            ContentSpot spot = parseSpotLine(content, number);
+            spot.line = raw;
+            spot.before = std::move(notes);
+            page.spots.push_back(std::move(spot));
+        } else {
+            fail(number, "unknown line " + quoted(content) + ": lines are page, spot, or notes starting with #");
+        }
+        notes.clear();
+    }
+    file.tail = std::move(notes);
+    return file;
+}
+
+std::string writeContentFile(const ContentFile& file)
+{
+    std::string out;
+    putAll(out, file.head);
+    for (const ContentPage& page : file.pages) {
+        putAll(out, page.before);
+        put(out, pageLineFor(page));
+        for (const ContentSpot& spot : page.spots) {
+            putAll(out, spot.before);
+            put(out, spotLineFor(spot));
+        }
+    }
+    putAll(out, file.tail);
+    return out;
+}
+
+std::optional<ContentFile> readContentFile(const QString& path)
+{
+    const auto cannotOpen = [&](const char* reason) {
+        return Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(reason))
+                         .toStdString());
+    };
+    // Not blocking: a pipe or a device under the name must not hang the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw cannotOpen(std::strerror(errno));
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool small = info.st_size <= maxFileBytes;
+    std::string text;
+    int readError = 0;
+    if (regular && small) {
+        text.resize(std::size_t(info.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                readError = n < 0 ? errno : 0;
+                break;
+            }
+            got += std::size_t(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    if (!regular)
+        throw cannotOpen(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "It is not a regular file.");
+    if (readError)
+        throw cannotOpen(std::strerror(readError));
+    const auto prefix = QStringLiteral("Content file \"%1\"").arg(path).toStdString();
+    if (!small)
+        throw Error(prefix + ": the file is larger than 1 MB");
+    try {
+        return parseContentFile(text);
+    } catch (const ContentFileError& e) {
+        throw Error(prefix + (e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string()) + ": "
+                    + e.what());
+    }
+}
