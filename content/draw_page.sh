@@ -215,10 +215,10 @@ while IFS= read -r line; do
     split_line "$line"
     case ${f[0]} in
     page)
-        IFS=x read -r width height <<<"${f[2]}"
+        IFS=x read -r width height <<<"${f[3]}"
         PICTURE_W=$width PICTURE_H=$height
-        band "$width" "${f[3]}" "${f[4]}"
-        number=${f[5]}
+        band "$width" "${f[4]}" "${f[5]}"
+        number=${f[6]}
         ;;
     heading) heading "${f[2]}" "${f[3]}" "${f[4]}" ;;
     scene) scene "${f[2]%,*}" "${f[2]#*,}" ;;

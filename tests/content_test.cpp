@@ -1,6 +1,11 @@
-// The demo textbook in the build tree: every page and clip the reading screens
-// name is there, pages at their sizes, each hotspot's text printed inside its
-// rectangle, and each clip an MP3 whose length fits the text it speaks.
+// The demo textbook in the build tree, against lessons.txt, the one source of
+// its pages: the screens' built-in rows and the content file place their
+// hotspots where lessons.txt says; every page is there at its size, each
+// hotspot's text printed inside its rectangle, and each clip an MP3 whose
+// length fits the text it speaks.
+#include "content/lessons.h"
+#include "pages/content_file.h"
+#include "pages/textbook.h"
 #include "platform/picture.h"
 
 #include <QFile>
@@ -11,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <map>
 #include <optional>
 #include <ostream>
 
@@ -30,81 +33,16 @@ void PrintTo(const QSize& size, std::ostream* out)
 namespace {
 
 const QString contentDir = QStringLiteral(CONTENT_DIR);
+const std::vector<LessonPage> lessons = readLessons(LESSONS);
 
-struct Page {
-    const char* picture;
-    QSize size;
-};
-
-constexpr std::array pages{
-    Page{"word-1.JPG", {800, 600}}, Page{"1-1.JPG", {800, 1133}}, Page{"1-2.JPG", {800, 1133}},
-    Page{"1-3.JPG", {800, 1133}},   Page{"1-4.JPG", {800, 1133}},
-};
-
-// The hotspots of the word screen and the text screen, and the clip each plays.
-struct Hotspot {
-    const char* picture;
-    const char* clip;
-    QRect rect;
-};
-
-const std::array hotspots{
-    Hotspot{"word-1.JPG", "word-1-1.mp3", {104, 344, 65, 25}},
-    Hotspot{"word-1.JPG", "word-1-2.mp3", {256, 344, 73, 25}},
-    Hotspot{"word-1.JPG", "word-1-3.mp3", {408, 336, 113, 33}},
-    Hotspot{"word-1.JPG", "word-1-4.mp3", {584, 336, 129, 33}},
-    // Image6 plays clip 6 and Image7 clip 5: the clips follow the hotspots, not their order.
-    Hotspot{"word-1.JPG", "word-1-6.mp3", {104, 496, 65, 33}},
-    Hotspot{"word-1.JPG", "word-1-5.mp3", {256, 496, 57, 33}},
-    Hotspot{"word-1.JPG", "word-1-7.mp3", {416, 503, 73, 25}},
-    Hotspot{"word-1.JPG", "word-1-8.mp3", {496, 496, 41, 33}},
-    Hotspot{"word-1.JPG", "word-1-9.mp3", {560, 496, 57, 33}},
-    Hotspot{"word-1.JPG", "word-1-10.mp3", {624, 496, 81, 41}},
-    Hotspot{"1-1.JPG", "1-1-1.mp3", {384, 240, 281, 73}},
-    Hotspot{"1-1.JPG", "1-1-2.mp3", {224, 552, 129, 41}},
-    Hotspot{"1-2.JPG", "1-2-1.mp3", {136, 48, 321, 41}},
-    Hotspot{"1-2.JPG", "1-2-2.mp3", {416, 96, 233, 41}},
-    Hotspot{"1-3.JPG", "1-3-1.mp3", {176, 136, 489, 41}},
-    Hotspot{"1-3.JPG", "1-3-2.mp3", {480, 336, 137, 41}},
-    Hotspot{"1-3.JPG", "1-3-3.mp3", {336, 424, 137, 41}},
-    Hotspot{"1-4.JPG", "1-4-1.mp3", {136, 104, 241, 41}},
-    Hotspot{"1-4.JPG", "1-4-2.mp3", {464, 272, 145, 41}},
-    Hotspot{"1-4.JPG", "1-4-3.mp3", {288, 392, 137, 41}},
-};
-
-// What lessons.txt prints and speaks for one clip.
-struct Line {
-    QString picture;
-    QRect rect;
-    QString text;
-};
-
-// The "say" and "word" lines of lessons.txt by clip name.
-std::map<QString, Line> readLessons()
+QRect qrect(const Rect& r)
 {
-    QFile file(QStringLiteral(LESSONS));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    std::map<QString, Line> lines;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
-        if (!line.startsWith(QLatin1String("say ")) && !line.startsWith(QLatin1String("word ")))
-            continue;
-        QStringList fields = line.split(QLatin1Char('|'));
-        for (QString& field : fields)
-            field = field.trimmed();
-        const QStringList r = fields.value(3).split(QLatin1Char(','));
-        if (r.size() != 4)
-            continue;
-        lines[fields.value(2)] = {fields.value(1), QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()),
-                                  fields.last()};
-    }
-    return lines;
+    return {r.left, r.top, r.width, r.height};
 }
 
-QImage loadPage(const char* picture)
+QImage loadPage(const std::string& picture)
 {
-    return loadPicture(contentDir + QLatin1Char('/') + QLatin1String(picture));
+    return loadPicture(contentDir + QLatin1Char('/') + QString::fromStdString(picture));
 }
 
 bool isInk(const QImage& page, int x, int y)
@@ -186,29 +124,69 @@ std::optional<double> mp3Seconds(const QByteArray& data)
     return frames > 0 ? std::optional(seconds) : std::nullopt;
 }
 
+// The screens' built-in rows are the program's own data; lessons.txt draws
+// their pages. Each row's k-th cell is the screen's k-th hotspot, over the
+// k-th text of the page, where the page area shows it.
+TEST(DemoContent, BuiltInRowsAgreeWithLessons)
+{
+    int rows = 0;
+    for (const LessonPage& page : lessons) {
+        const ContentTable& table = contentTable(page.screen);
+        const ContentRow* row = table.row(page.index);
+        if (!row)
+            continue;
+        ++rows;
+        SCOPED_TRACE(page.picture);
+        EXPECT_STREQ(row->picture, page.picture.c_str());
+        ASSERT_EQ(row->cells.size(), page.spots.size());
+        for (std::size_t k = 0; k < page.spots.size(); ++k) {
+            const HotspotCell& cell = row->cells[k];
+            const LessonSpot& spot = page.spots[k];
+            EXPECT_EQ(cell.hotspot, table.hotspots[k]);
+            ASSERT_TRUE(cell.place);
+            EXPECT_EQ(qrect(*cell.place), qrect(spot.rect).translated(pageArea.left, pageArea.top));
+            EXPECT_STREQ(cell.clip, spot.clip.c_str());
+        }
+    }
+    EXPECT_EQ(rows, int(wordContent.rows.size() + lessonContent.rows.size())) << "a built-in row has no page";
+}
+
+TEST(DemoContent, TheContentFileHoldsEveryOtherPage)
+{
+    const auto file = readContentFile(contentDir + QLatin1Char('/') + QLatin1String(contentFileName));
+    ASSERT_TRUE(file);
+    std::size_t others = 0;
+    for (const LessonPage& page : lessons) {
+        if (contentTable(page.screen).row(page.index))
+            continue;
+        ++others;
+        SCOPED_TRACE(page.picture);
+        const ContentPage* written = file->page(page.screen, page.index);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->picture, page.picture);
+        ASSERT_EQ(written->spots.size(), page.spots.size());
+        for (std::size_t k = 0; k < page.spots.size(); ++k) {
+            EXPECT_EQ(qrect(written->spots[k].rect), qrect(page.spots[k].rect));
+            EXPECT_EQ(written->spots[k].clip, page.spots[k].clip);
+        }
+    }
+    EXPECT_GE(others, 5u);
+    EXPECT_EQ(file->pages.size(), others);
+}
+
+// Pages at their sizes, every hotspot on the part of the page the screen shows.
 TEST(DemoContent, PagesDecodeAtTheirSizes)
 {
-    for (const Page& page : pages) {
+    for (const LessonPage& page : lessons) {
         SCOPED_TRACE(page.picture);
         try {
-            EXPECT_EQ(loadPage(page.picture).size(), page.size);
+            EXPECT_EQ(loadPage(page.picture).size(), QSize(page.width, page.height));
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
         }
-    }
-}
-
-TEST(DemoContent, EachClipsTextIsWrittenForItsHotspot)
-{
-    const auto lessons = readLessons();
-    ASSERT_FALSE(lessons.empty()) << "cannot read " << LESSONS;
-    for (const Hotspot& hotspot : hotspots) {
-        SCOPED_TRACE(hotspot.clip);
-        const auto line = lessons.find(QLatin1String(hotspot.clip));
-        ASSERT_NE(line, lessons.end());
-        EXPECT_EQ(line->second.picture, QLatin1String(hotspot.picture));
-        EXPECT_EQ(line->second.rect, hotspot.rect);
-        EXPECT_FALSE(line->second.text.isEmpty());
+        const QRect shown = QRect(0, 0, page.width, page.height) & QRect(0, 0, pageArea.width, pageArea.height);
+        for (const LessonSpot& spot : page.spots)
+            EXPECT_TRUE(shown.contains(qrect(spot.rect))) << spot.clip;
     }
 }
 
@@ -216,16 +194,15 @@ TEST(DemoContent, EachClipsTextIsWrittenForItsHotspot)
 // right outside it would mean a text running past the part that can be clicked.
 TEST(DemoContent, PrintedTextSitsInsideEachHotspot)
 {
-    std::map<QString, QImage> loaded;
-    for (const Hotspot& hotspot : hotspots) {
-        SCOPED_TRACE(hotspot.clip);
-        QImage& page = loaded[QLatin1String(hotspot.picture)];
-        if (page.isNull()) {
-            ASSERT_NO_THROW(page = loadPage(hotspot.picture));
+    for (const LessonPage& page : lessons) {
+        QImage picture;
+        ASSERT_NO_THROW(picture = loadPage(page.picture)) << page.picture;
+        for (const LessonSpot& spot : page.spots) {
+            SCOPED_TRACE(spot.clip);
+            const QRect rect = qrect(spot.rect);
+            EXPECT_GT(inkInside(picture, rect), rect.width() * rect.height() / 20);
+            EXPECT_EQ(inkAround(picture, rect, 2), 0);
         }
-        const int area = hotspot.rect.width() * hotspot.rect.height();
-        EXPECT_GT(inkInside(page, hotspot.rect), area / 20);
-        EXPECT_EQ(inkAround(page, hotspot.rect, 2), 0);
     }
 }
 
@@ -233,19 +210,17 @@ TEST(DemoContent, PrintedTextSitsInsideEachHotspot)
 // short pause at each end.
 TEST(DemoContent, ClipsAreMp3sAsLongAsTheirText)
 {
-    const auto lessons = readLessons();
-    ASSERT_FALSE(lessons.empty()) << "cannot read " << LESSONS;
-    for (const Hotspot& hotspot : hotspots) {
-        SCOPED_TRACE(hotspot.clip);
-        QFile file(contentDir + QLatin1Char('/') + QLatin1String(hotspot.clip));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.errorString().toStdString();
-        const auto seconds = mp3Seconds(file.readAll());
-        ASSERT_TRUE(seconds) << "not an MP3 file";
-        const auto line = lessons.find(QLatin1String(hotspot.clip));
-        ASSERT_NE(line, lessons.end());
-        const auto words = line->second.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
-        EXPECT_GT(*seconds, 0.3 + 0.2 * words) << line->second.text.toStdString();
-        EXPECT_LT(*seconds, 1.0 + 0.9 * words) << line->second.text.toStdString();
+    for (const LessonPage& page : lessons) {
+        for (const LessonSpot& spot : page.spots) {
+            SCOPED_TRACE(spot.clip);
+            QFile file(contentDir + QLatin1Char('/') + QString::fromStdString(spot.clip));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.errorString().toStdString();
+            const auto seconds = mp3Seconds(file.readAll());
+            ASSERT_TRUE(seconds) << "not an MP3 file";
+            const auto words = QString::fromStdString(spot.text).split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+            EXPECT_GT(*seconds, 0.3 + 0.2 * words) << spot.text;
+            EXPECT_LT(*seconds, 1.0 + 0.9 * words) << spot.text;
+        }
     }
 }
 
