@@ -1,0 +1,196 @@
+#include "editor/content_document.h"
+
+#include "pages/textbook.h"
+#include "platform/error.h"
+#include "platform/picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+#include <QSaveFile>
+#include <algorithm>
+#include <unistd.h>
+
+// One change of one entry's page: the page before and after it, and where it
+// stands among the file's pages, so that undoing a removal puts it back in place.
+class PageEdit : public QUndoCommand {
+public:
+    PageEdit(ContentDocument* document, ReadingScreen screen, int index, std::optional<ContentPage> after,
+             const QString& what)
+        : QUndoCommand(what), document_(document), screen_(screen), index_(index), after_(std::move(after))
+    {
+        const auto& pages = document->file_.pages;
+        const auto current = std::ranges::find_if(pages, [&](const ContentPage& p) {
+            return p.screen == screen && p.index == index;
+        });
+        if (current != pages.end()) {
+            before_ = *current;
+            position_ = std::size_t(current - pages.begin());
+        } else {
+            // New pages go in the order of the screens' entries.
+            const auto later = std::ranges::find_if(pages, [&](const ContentPage& p) {
+                return std::pair(p.screen, p.index) > std::pair(screen, index);
+            });
+            position_ = std::size_t(later - pages.begin());
+        }
+    }
+
+    void redo() override { document_->apply(screen_, index_, after_, position_); }
+    void undo() override { document_->apply(screen_, index_, before_, position_); }
+
+private:
+    ContentDocument* document_;
+    ReadingScreen screen_;
+    int index_;
+    std::optional<ContentPage> before_, after_;
+    std::size_t position_ = 0;
+};
+
+QString entryName(ReadingScreen screen, int index)
+{
+    return QStringLiteral("%1 (%2 %3)")
+        .arg(screenEntries(screen).value(index), QLatin1String(screenKeyword(screen)))
+        .arg(index)
+        .trimmed();
+}
+
+ContentDocument::ContentDocument(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QString ContentDocument::filePath() const
+{
+    return QDir(folder_).filePath(QString::fromLatin1(contentFileName));
+}
+
+void ContentDocument::open(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(contentFileName));
+    std::optional<ContentFile> read = readContentFile(path);
+    folder_ = QDir(folder).absolutePath();
+    file_ = read ? std::move(*read) : ContentFile{};
+    undo_.clear();
+    emit changed();
+}
+
+void ContentDocument::setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what)
+{
+    undo_.push(new PageEdit(this, screen, index, std::move(page), what));
+}
+
+void ContentDocument::apply(ReadingScreen screen, int index, const std::optional<ContentPage>& page,
+                            std::size_t position)
+{
+    auto& pages = file_.pages;
+    const auto current = std::ranges::find_if(pages, [&](const ContentPage& p) {
+        return p.screen == screen && p.index == index;
+    });
+    if (current != pages.end()) {
+        if (page)
+            *current = *page;
+        else
+            pages.erase(current);
+    } else if (page) {
+        pages.insert(pages.begin() + std::ptrdiff_t(std::min(position, pages.size())), *page);
+    }
+    emit changed();
+}
+
+namespace {
+
+QStringList usableNames(const QString& folder, const QStringList& patterns)
+{
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(patterns, QDir::Files, QDir::Name))
+        if (!bareNameProblem(name.toStdString()))
+            names << name;
+    return names;
+}
+
+} // namespace
+
+QStringList ContentDocument::pictures() const
+{
+    return usableNames(folder_, {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")});
+}
+
+QStringList ContentDocument::clips() const
+{
+    return usableNames(folder_, {QStringLiteral("*.mp3")});
+}
+
+QStringList ContentDocument::problems(const ContentPage& page, bool withPicture) const
+{
+    QStringList found;
+    const QString entry = entryName(page.screen, page.index) + QStringLiteral("：");
+    const auto fileProblem = [&](const std::string& name) -> QString {
+        if (auto problem = bareNameProblem(name))
+            return QStringLiteral("%1 (not a usable name)").arg(QString::fromStdString(*problem));
+        if (!QFileInfo(QDir(folder_).filePath(QString::fromStdString(name))).isFile())
+            return QStringLiteral("%1 不存在 (missing file)").arg(QString::fromStdString(name));
+        return {};
+    };
+    QRect shown;
+    const QString picture = QString::fromStdString(page.picture);
+    if (page.picture.empty()) {
+        found << entry + QStringLiteral("没有页面图片 (no picture)");
+    } else if (const QString problem = fileProblem(page.picture); !problem.isEmpty()) {
+        found << entry + QStringLiteral("图片 ") + problem;
+    } else if (withPicture) {
+        try {
+            const QImage image = loadPicture(QDir(folder_).filePath(picture));
+            shown = image.rect();
+        } catch (const std::exception& e) {
+            found << entry + QStringLiteral("图片 %1 无法读取 (cannot be read): %2").arg(picture, QString::fromUtf8(e.what()));
+        }
+    }
+    for (std::size_t k = 0; k < page.spots.size(); ++k) {
+        const ContentSpot& spot = page.spots[k];
+        const Rect& r = spot.rect;
+        const QString rect = QStringLiteral("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height);
+        const QString hotspot = entry + QStringLiteral("热点 %1 (%2) ").arg(k + 1).arg(rect);
+        if (spot.clip.empty())
+            found << hotspot + QStringLiteral("没有录音 (no clip)");
+        else if (const QString problem = fileProblem(spot.clip); !problem.isEmpty())
+            found << hotspot + QStringLiteral("的录音 ") + problem;
+        if (shown.isEmpty())
+            continue;
+        const QRect area(r.left, r.top, r.width, r.height);
+        if (!shown.contains(area))
+            found << hotspot + QStringLiteral("超出图片 %1 (%2×%3) 的范围 (outside the picture)")
+                                   .arg(picture).arg(shown.width()).arg(shown.height());
+        else if (!QRect(0, 0, pageArea.width, pageArea.height).contains(area))
+            found << hotspot + QStringLiteral("超出屏幕显示的部分 (%1×%2) (outside the part the screen shows)")
+                                   .arg(pageArea.width).arg(pageArea.height);
+    }
+    return found;
+}
+
+void ContentDocument::save()
+{
+    QStringList found;
+    for (const ContentPage& page : file_.pages)
+        found << problems(page, true);
+    if (!found.isEmpty())
+        throw Error(QStringLiteral("无法保存 (not saved):\n%1").arg(found.join(QLatin1Char('\n'))).toStdString());
+
+    const QString path = filePath();
+    const QString backup = path + QLatin1Char('~');
+    if (QFileInfo::exists(path)) {
+        // A second name for the previous file: the content file itself is
+        // never missing, and the backup is the file exactly as it was.
+        QFile::remove(backup);
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0
+            && !QFile::copy(path, backup))
+            throw Error(QStringLiteral("无法保存 (not saved): cannot keep the previous file as \"%1\"")
+                            .arg(backup).toStdString());
+    }
+    const std::string text = writeContentFile(file_);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())
+        || !out.commit())
+        throw Error(QStringLiteral("无法保存 (not saved): \"%1\": %2").arg(path, out.errorString()).toStdString());
+    undo_.setClean();
+}

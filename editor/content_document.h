@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pages/content_file.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUndoStack>
+#include <optional>
+
+// A content folder's content file as the editor holds it: every change is a
+// step on the undo stack, and saving refuses pages that name a missing file
+// or place a rectangle outside their picture.
+class ContentDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit ContentDocument(QObject* parent = nullptr);
+
+    // Reads the folder's content file (none yet is an empty one). Throws Error
+    // for a damaged file, leaving the document as it was.
+    void open(const QString& folder);
+    QString folder() const { return folder_; }
+    QString filePath() const;
+    bool isOpen() const { return !folder_.isEmpty(); }
+
+    const ContentFile& file() const { return file_; }
+    const ContentPage* page(ReadingScreen screen, int index) const { return file_.page(screen, index); }
+
+    // Replaces the entry's page (nothing removes it), as one undoable step.
+    void setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what);
+
+    QUndoStack* undoStack() { return &undo_; }
+    bool isModified() const { return !undo_.isClean(); }
+
+    // The folder's page pictures (JPEG) and clips (MP3), by name.
+    QStringList pictures() const;
+    QStringList clips() const;
+
+    // What stops a page from being saved; withPicture also decodes its picture.
+    QStringList problems(const ContentPage& page, bool withPicture) const;
+    // Writes the file through a temporary one renamed over it, keeping the
+    // previous file as pelomi-content.txt~. Throws Error listing the problems
+    // of the pages that cannot be saved, and then writes nothing.
+    void save();
+
+signals:
+    void changed();
+
+private:
+    friend class PageEdit;
+    void apply(ReadingScreen screen, int index, const std::optional<ContentPage>& page, std::size_t position);
+
+    QString folder_;
+    ContentFile file_;
+    QUndoStack undo_;
+};
+
+// "第2单元 (word 1)": an entry as the editor's messages name it.
+QString entryName(ReadingScreen screen, int index);

@@ -1,0 +1,19 @@
+// pelomi-editor [FOLDER]: makes and changes the content file of a content
+// folder (the current one when none is given).
+#include "editor/editor_window.h"
+#include "platform/clip_player.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelomi 内容编辑器"));
+    MediaPlayer::initialise();
+    EditorWindow window;
+    const QStringList arguments = QApplication::arguments();
+    window.openFolder(arguments.size() > 1 ? arguments[1] : QDir::currentPath());
+    window.show();
+    return app.exec();
+}
