@@ -88,6 +88,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
     auto* scroll = new QScrollArea;
     scroll->setWidget(canvas_);
     scroll->setWidgetResizable(true);
+    // Clicks on the page keep the keyboard where it was: in a chooser or a list.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     pictureBox_ = new QComboBox;
     pictureBox_->setObjectName(QStringLiteral("pictureBox"));
