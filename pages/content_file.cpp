@@ -4,6 +4,7 @@
 #include "platform/error.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
