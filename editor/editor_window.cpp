@@ -139,7 +139,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
     deleteSpotAction_ = action("deleteSpot", QStringLiteral("删除热点 (Delete hotspot)"), QKeySequence::Delete, [this] {
         const int spot = canvas_->selected();
         changePage(QStringLiteral("删除热点"), [spot](ContentPage& page) {
-            page.spots.erase(page.spots.begin() + spot);
+            if (spot >= 0 && spot < int(page.spots.size()))
+                page.spots.erase(page.spots.begin() + spot);
         });
     });
     removePageAction_ = action("removePage", QStringLiteral("清除此页 (Remove page)"), QKeySequence(), [this] {
