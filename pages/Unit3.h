@@ -4,7 +4,6 @@
 #include "pages/textbook.h"
 #include "platform/screen_builder.h"
 
-#include <QStringList>
 #include <QWidget>
 
 class MediaPlayer;
