@@ -200,6 +200,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
     setWindowTitle(QStringLiteral("Pelomi 内容编辑器 (Content editor)[*]"));
     refreshEntries();
     entryList_->setCurrentRow(0);
+    // A teacher starts by choosing an entry.
+    entryList_->setFocus();
 }
 
 bool EditorWindow::openFolder(const QString& folder)

@@ -72,7 +72,7 @@ def make_page(pupil, editor, folder):
     title = ere(EDITOR_TITLE % folder) + "\\*?"
     wid = pupil.window(title, 20)
     page = picture_pixels(os.path.join(folder, "word-2.JPG"))
-    pupil.key(title, "Tab", "Down")          # the entry list: 第2单元
+    pupil.key(title, "Down")                 # the entry list, where the editor starts: 第2单元
     time.sleep(0.3)
     pupil.key(title, "Tab", "Down", "Down")  # the picture: word-2.JPG, after word-1.JPG
     origin = []
