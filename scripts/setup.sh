@@ -14,8 +14,10 @@ build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
 content_packages=(espeak-ng lame haxe)
+# CPack's Debian packages: dpkg-shlibdeps finds the libraries, file finds the programs.
+package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
-  libjpeg-turbo-progs sox python3)
+  libjpeg-turbo-progs sox python3 lintian desktop-file-utils appstream)
 
 install_missing() {
   local missing=() p
