@@ -137,7 +137,8 @@ def sound_onset(rec, after, limit=3.0, threshold=800):
     return None
 
 
-def play_from_menu_entry(command, root, workdir):
+def play_from_menu_entry(entry, root, workdir):
+    command = exec_line(entry, root)
     desktop = Desktop(workdir)
     app = None
     try:
@@ -146,9 +147,12 @@ def play_from_menu_entry(command, root, workdir):
         # Started where a desktop starts it: the home folder, not the textbook.
         app = subprocess.Popen(command, cwd=desktop.env["HOME"], env=env)
         desktop.procs.append(app)
-        pupil.window("Pelomi", 20)
+        menu = pupil.window("Pelomi", 20)
         wait_for(lambda: pupil.outer_geometry(pupil.window("Pelomi"))[2:] == MENU_SIZE, 10, "the menu's outer size")
         check(True, "the menu entry's command shows the menu")
+        wm_class = pupil.x("xprop", "-id", menu, "WM_CLASS") or ""
+        check(wm_class.endswith('"%s"' % entry_value(entry, "StartupWMClass")),
+              "the windows' class is the entry's StartupWMClass (%s)" % wm_class)
 
         pupil.click("Pelomi", 808 + 80, 128 + 36)  # 单词学习
         wait_for(lambda: pupil.outer_geometry(pupil.window("单词学习"))[2:] == MENU_SIZE, 10, "the word screen")
@@ -195,7 +199,7 @@ def run(deb, build, lessons, xpm):
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         entry = check_contents(root, build, lessons, xpm)
         check_validators(root, entry, deb)
-        play_from_menu_entry(exec_line(entry, root), root, workdir)
+        play_from_menu_entry(entry, root, workdir)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
