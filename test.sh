@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program, its demo content and its tests,
-# and runs every test through CTest: once in the normal build and once, for the
-# tests that need no display, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and runs every test through CTest: once in the normal build (which also makes
+# and checks the Debian package) and once, for the tests that need no display,
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 
-install_missing "${build_packages[@]}" "${run_packages[@]}" "${content_packages[@]}" "${test_packages[@]}"
+install_missing "${build_packages[@]}" "${run_packages[@]}" "${content_packages[@]}" "${package_packages[@]}" \
+  "${test_packages[@]}"
 configure_and_build build -DCMAKE_BUILD_TYPE=Release -DPELOMI_TESTS=ON
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPELOMI_TESTS=ON -DPELOMI_SANITIZE=ON
 

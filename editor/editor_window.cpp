@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr const char* editorName = "Pelomi 内容编辑器";
+
 std::vector<Rect> rectsOf(const ContentPage& page)
 {
     std::vector<Rect> rects;
@@ -65,7 +67,7 @@ void fill(QComboBox* box, const QString& none, const QStringList& names, const Q
 EditorWindow::EditorWindow(const QString& audioSink)
     : player_(nullptr, audioSink)
     , report_([this](const QString& message) {
-        QMessageBox::warning(this, QApplication::applicationName(), message);
+        QMessageBox::warning(this, QString::fromUtf8(editorName), message);
     })
 {
     resize(1280, 800);
@@ -197,7 +199,7 @@ EditorWindow::EditorWindow(const QString& audioSink)
     connect(document_.undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
 
-    setWindowTitle(QStringLiteral("Pelomi 内容编辑器 (Content editor)[*]"));
+    setWindowTitle(QStringLiteral("%1 (Content editor)[*]").arg(QString::fromUtf8(editorName)));
     refreshEntries();
     entryList_->setCurrentRow(0);
     // A teacher starts by choosing an entry.
@@ -213,7 +215,7 @@ bool EditorWindow::openFolder(const QString& folder)
         return false;
     }
     pictures_.clear();
-    setWindowTitle(QStringLiteral("Pelomi 内容编辑器 (Content editor) - %1[*]").arg(document_.folder()));
+    setWindowTitle(QStringLiteral("%1 (Content editor) - %2[*]").arg(QString::fromUtf8(editorName), document_.folder()));
     setWindowModified(false);
     refreshEntries();
     refresh();
@@ -408,7 +410,7 @@ bool EditorWindow::mayDiscard()
     if (!document_.isModified())
         return true;
     const auto answer = QMessageBox::question(
-        this, QApplication::applicationName(), QStringLiteral("保存修改吗？(Save the changes?)"),
+        this, QString::fromUtf8(editorName), QStringLiteral("保存修改吗？(Save the changes?)"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     return answer == QMessageBox::Discard || (answer == QMessageBox::Save && save());
 }

@@ -9,7 +9,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pelomi 内容编辑器"));
+    // Also the windows' class, which the menu entry names.
+    QApplication::setApplicationName(QStringLiteral("pelomi-editor"));
     MediaPlayer::initialise();
     EditorWindow window;
     const QStringList arguments = QApplication::arguments();

@@ -21,7 +21,7 @@ int& installControls(int& argc)
 Application::Application(int& argc, char** argv)
     : QApplication(installControls(argc), argv)
 {
-    setApplicationName(QStringLiteral("Pelomi"));
+    setApplicationName(QString::fromUtf8(applicationTitle));
     setWindowIcon(QIcon(QStringLiteral(":/assets/pelomi.xpm")));
     MediaPlayer::initialise();
 }

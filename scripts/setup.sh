@@ -6,15 +6,18 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc)
 
-# The pictures stored with the program are drawn at build time: ImageMagick and its fonts build it.
+# The pictures stored with the program are drawn at build time: ImageMagick and its fonts build it;
+# rsvg-convert draws the icon's sizes for the desktop.
 build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer1.0-dev
   libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev
-  imagemagick fonts-dejavu-core fonts-noto-cjk)
+  imagemagick fonts-dejavu-core fonts-noto-cjk librsvg2-bin)
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
 content_packages=(espeak-ng lame haxe)
+# CPack's Debian packages: dpkg-shlibdeps finds the libraries, file finds the programs.
+package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
-  libjpeg-turbo-progs sox python3)
+  libjpeg-turbo-progs sox python3 lintian desktop-file-utils appstream)
 
 install_missing() {
   local missing=() p

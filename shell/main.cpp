@@ -1,13 +1,58 @@
 #include "platform/application.h"
+#include "platform/content_folder.h"
+#include "platform/error.h"
 #include "platform/error_path.h"
 #include "shell/Unit1.h"
 #include "shell/startup.h"
 
+#include <QGuiApplication>
+
+#include <iostream>
 #include <optional>
+
+namespace {
+
+// A command line the program cannot follow: one line on stderr and, when the
+// application object shows windows, the error box; then exit status 2.
+int refuse(const std::string& message)
+{
+    std::cerr << "pelomi: " << message << std::endl;
+    const QString platform = QGuiApplication::platformName();
+    if (qApp && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        reportError(Error(message));
+    return 2;
+}
+
+// A folder that cannot be entered: only the error box starts (no media
+// system, no Flash control, no screen), and only where there is a display.
+// A display that cannot be reached leaves Qt on its offscreen platform, so
+// the message still goes to stderr and the status is still 2.
+int refuseFolder(const std::string& message, int& argc, char** argv)
+{
+    std::optional<QApplication> box;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        const QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", (platforms.isEmpty() ? QByteArray("xcb") : platforms) + ";offscreen");
+        box.emplace(argc, argv);
+        box->setApplicationName(QString::fromUtf8(applicationTitle));
+    }
+    return refuse(message);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Every page and clip is read from the working directory: a textbook
+    // folder on the command line takes its place before anything else.
+    if (const auto failure = enterContentFolder(argc, argv))
+        return refuseFolder(*failure, argc, argv);
     Application app(argc, argv);
+    // Qt has taken its own options; Qt WebEngine's come after --webEngineArgs.
+    const QStringList rest = app.arguments().mid(1);
+    if (!rest.isEmpty() && rest.first() != QLatin1String("--webEngineArgs"))
+        return refuse(QStringLiteral("不明白的参数 \"%1\"（用法：pelomi [教材文件夹]）").arg(rest.first()).toStdString());
+
     std::optional<Screens> screens;
     try {
         screens.emplace();
