@@ -5,25 +5,48 @@
 #include "platform/flash_control.h"
 
 #include <QIcon>
+#include <QTimer>
 
 namespace {
 
-// The object system's controls are installed before QApplication exists:
-// the web engine behind the Flash control must be set up before then.
-int& installControls(int& argc)
+// X11 unless told otherwise: the screens sit at fixed places on the desktop
+// and the Flash player is embedded by X window id, so on a Wayland session
+// the program runs through XWayland.
+int& preferX11(int& argc)
 {
-    installFlashControl();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     return argc;
 }
 
 } // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(installControls(argc), argv)
+    : QApplication(preferX11(argc), argv)
 {
     setApplicationName(QStringLiteral("Pelomi"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/pelomi.xpm")));
-    MediaPlayer::initialise();
+    installFlashControl();
+    installEventFilter(this);
+}
+
+Application::~Application()
+{
+    if (mediaWarmUp_.joinable())
+        mediaWarmUp_.join();
+}
+
+// Start-up does only what the first paint needs. Once a window has been
+// painted, the media system, the MP3 decoder and the sound output are made
+// ready off the GUI thread, so that the first click costs what later ones
+// do; a click before that has finished waits only for what it needs.
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { mediaWarmUp_ = std::thread(MediaPlayer::warmUp); });
+    }
+    return QApplication::eventFilter(watched, event);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,53 +1,52 @@
 #pragma once
 
-#include "platform/ruffle_scheme.h"
+#include "player/ruffle_scheme.h"
 
 #include <QJsonObject>
+#include <QObject>
 #include <QStringList>
-#include <QWidget>
 
-class QLabel;
-class QStackedLayout;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class RuffleSchemeHandler;
 
-// The Flash control's window: Ruffle in a web view, or the control's own
-// message when a movie cannot be played. The web engine is costly to start,
-// so the view is made when the window is first shown (or a movie is asked for
-// before that), and its page at once loads Ruffle and compiles it, ready for
-// the first movie.
-class FlashView : public QWidget {
+// Ruffle in a web view. The view is made at once, and its page loads Ruffle
+// and compiles it, ready for the first movie. A movie that cannot be played
+// is reported with a message for the pupil, and the player stops, so that no
+// movie runs unseen.
+class FlashView : public QObject {
     Q_OBJECT
 public:
-    // `settings` holds the Ruffle configuration keys the stored settings set.
-    FlashView(QWidget* parent, QSize size, QJsonObject settings, ruffle_scheme::Served served);
+    explicit FlashView(ruffle_scheme::Served served);
     ~FlashView() override;
 
-    // Loads the movie at `path` afresh, replacing the one playing.
-    void load(const QString& path);
+    // The view's window, as a top-level widget: the caller places it.
+    QWebEngineView* window() const { return view_; }
+
+    // Loads the movie at `path` afresh, replacing the one playing; reports
+    // about it carry `load`. `settings` holds Ruffle configuration keys.
+    void load(int load, const QString& path, const QJsonObject& settings);
     void play();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+signals:
+    void shown(int load);
+    void failed(int load, const QString& text);
 
 private:
-    void makeView();
     void run(const QString& script);
     void pageLoaded(bool ok);
     void heard(const QString& what, const QString& detail);
-    void showMessage(const QString& text);
+    void fail(const QString& text);
 
-    QJsonObject settings_;
     QString movie_;
-    int loads_ = 0; // numbers the loads, so that a late report of an earlier one is ignored
-    QStackedLayout* layout_;
-    QLabel* message_;
+    int load_ = 0;
+    bool playable_ = false; // the current load has not failed
     RuffleSchemeHandler* scheme_;
-    QWebEngineProfile* profile_ = nullptr;
-    QWebEnginePage* page_ = nullptr;
-    QWebEngineView* view_ = nullptr;
+    QWebEngineProfile* profile_;
+    QWebEnginePage* page_;
+    QWebEngineView* view_;
     bool pageReady_ = false;
+    bool pageBroken_ = false;
     QStringList waiting_;
 };
