@@ -70,7 +70,8 @@ public:
         if (number.empty())
             throw Error("Xvfb did not start");
         setenv("DISPLAY", (':' + number).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The application object chooses xcb itself.
+        unsetenv("QT_QPA_PLATFORM");
     }
     ~VirtualDisplay()
     {
@@ -412,23 +413,29 @@ int measure(const QString& mode)
 {
     GameScreen screen;
     QElapsedTimer timer;
+    // The player's own report of the first frame, beside what the screen shows.
+    qint64 reported = -1;
+    QObject::connect(screen.flash->findChild<FlashWindow*>(), &FlashWindow::shown, [&] { reported = timer.elapsed(); });
     const auto firstFrame = [&] {
+        reported = -1;
         if (!screen.shows(movieColours[0], 60000))
             throw Error("the movie did not show");
-        return timer.elapsed();
+        const qint64 seen = timer.elapsed();
+        waitUntil([&] { return reported >= 0; }, 5000);
+        return QStringLiteral("%1 ms (the player reported it after %2 ms)").arg(seen).arg(reported);
     };
     if (mode == QLatin1String("cold")) {
         timer.start();
         screen.show();
         screen.play(testMovie);
-        std::printf("cold: shown and played, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+        std::printf("cold: shown and played, first frame after %s\n", qPrintable(firstFrame()));
         return 0;
     }
     screen.show();
     QTest::qWait(4000);
     timer.start();
     screen.play(testMovie);
-    std::printf("warm: played 4 s after showing, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+    std::printf("warm: played 4 s after showing, first frame after %s\n", qPrintable(firstFrame()));
     for (int i = 0; i < 5; ++i) {
         screen.click(backgroundPoint);
         if (!screen.shows(movieColours[1]))
@@ -436,7 +443,7 @@ int measure(const QString& mode)
         QTest::qWait(500);
         timer.start();
         screen.play(testMovie);
-        std::printf("warm: played again, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+        std::printf("warm: played again, first frame after %s\n", qPrintable(firstFrame()));
     }
     return 0;
 }

@@ -356,7 +356,7 @@ def run(program, content):
         folder = prepare_content(content, workdir)
         pupil = Pupil(desktop)
         rec = desktop.recorder
-        env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
+        env = dict(desktop.env, LANG="C.UTF-8")  # the program chooses xcb itself
         app = subprocess.Popen([program], cwd=folder, env=env)
         desktop.procs.append(app)
 
