@@ -4,7 +4,9 @@
 #include "platform/error_path.h"
 #include "platform/flash_control.h"
 
+#include <QEventLoop>
 #include <QIcon>
+#include <QWidget>
 #include <QTimer>
 
 namespace {
@@ -34,6 +36,27 @@ Application::~Application()
 {
     if (mediaWarmUp_.joinable())
         mediaWarmUp_.join();
+}
+
+void Application::showFirst(QWidget* window)
+{
+    QEventLoop painting;
+    QTimer::singleShot(1000, &painting, &QEventLoop::quit);
+    struct PaintWatch : QObject {
+        QEventLoop& loop;
+        explicit PaintWatch(QEventLoop& loop) : loop(loop) {}
+        // The window's paint is followed at once by its flush to the screen.
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            return false;
+        }
+    } watch(painting);
+    window->installEventFilter(&watch);
+    window->show();
+    painting.exec(QEventLoop::ExcludeUserInputEvents);
+    window->removeEventFilter(&watch);
 }
 
 // Start-up does only what the first paint needs. Once a window has been

@@ -11,6 +11,12 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     ~Application() override;
+
+    // Shows the program's first window and returns once it has been painted
+    // (or after a second at most), taking no user input meanwhile: what the
+    // program makes next does not hold up the first paint, and no click can
+    // reach a screen that does not exist yet.
+    void showFirst(QWidget* window);
     bool notify(QObject* receiver, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -10,12 +10,11 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     std::optional<Screens> screens;
     try {
-        screens.emplace();
+        screens.emplace([&app] { app.showFirst(Form1); });
     } catch (const std::exception& e) {
         // The program does not run without all its screens.
         reportError(e);
         return 1;
     }
-    Form1->show();
     return app.exec();
 }
