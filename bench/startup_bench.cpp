@@ -6,7 +6,7 @@
 // - the resident memory of the whole process tree 2 s after the start.
 // Each pair is printed with its ratios, then the medians.
 //
-//   startup_bench [RUNS]        (default 9)
+//   startup_bench [RUNS [PROGRAM]]   (default 9 runs of the program built here)
 //
 // Sound goes where PULSE_SERVER says, as for the program itself (see clip_bench).
 
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     Display display;
-    const std::vector<std::string> program{PROGRAM};
+    const std::vector<std::string> program{argc > 2 ? argv[2] : PROGRAM};
     const std::vector<std::string> minimal{MINIMAL_WINDOW, PAGE};
     std::printf("%-4s %28s %28s\n", "", "start to painted (ms)", "tree RSS at 2 s (MB)");
     std::printf("%-4s %9s %9s %8s %9s %9s %8s\n", "pair", "pelomi", "minimal", "ratio", "pelomi", "minimal", "ratio");

@@ -6,8 +6,8 @@
 
 #include <QEventLoop>
 #include <QIcon>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
