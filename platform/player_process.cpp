@@ -22,7 +22,6 @@ constexpr int endingTime = 3000;
 PlayerProcess::PlayerProcess()
 {
     process_.setReadChannel(QProcess::StandardOutput);
-    process_.setInputChannelMode(QProcess::ManagedInputChannel);
     // The player's own log goes where ours does.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const pid_t parent = getpid();

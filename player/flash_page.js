@@ -1,5 +1,5 @@
-// The Flash control's page: it holds at most one Ruffle player, which the
-// control drives through window.pelomi and hears from through console lines
+// The Flash player's page: it holds at most one Ruffle player, which the
+// player program drives through window.pelomi and hears from through console lines
 // starting with "pelomi:".
 'use strict';
 
@@ -42,7 +42,7 @@
     const tell = (report) => console.log(`pelomi:${report}`);
 
     // Ruffle's own overlays are not for our pupils: its failure screen links
-    // to web sites (the control shows its own message instead), and its
+    // to web sites (the Flash control shows its own message instead), and its
     // hardware acceleration notice takes the first click under software GL.
     const hiddenParts = '#hardware-acceleration-modal, #panic-footer { display: none !important; }';
 
