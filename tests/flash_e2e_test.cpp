@@ -264,9 +264,13 @@ TEST_F(FlashEndToEnd, HiddenAndShownAgainTheMovieIsWhereItWas)
     screen.click(backgroundPoint);
     ASSERT_TRUE(screen.shows(movieColours[1]));
 
-    screen.window.hide();
+    // Closed, as the screens are: Qt then destroys the window's X windows,
+    // and makes new ones when it is shown again.
+    const WId window = screen.window.winId();
+    screen.window.close();
     QTest::qWait(1000);
     screen.show();
+    EXPECT_NE(screen.window.winId(), window) << "the screen kept its X window: the test shows less than it should";
     EXPECT_TRUE(screen.shows(movieColours[1]));
     // A reload would bring back the first colour within this time.
     EXPECT_FALSE(screen.shows(movieColours[0], 2000)) << "the movie was started again";
