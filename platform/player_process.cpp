@@ -35,7 +35,7 @@ PlayerProcess::PlayerProcess()
     connect(&process_, &QProcess::finished, this, &PlayerProcess::ended);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            lose(QStringLiteral("无法播放游戏：Flash 播放器无法启动"));
+            lose(QStringLiteral("无法播放游戏：Flash 播放器程序无法运行"));
     });
     connect(&pinger_, &QTimer::timeout, this, &PlayerProcess::ping);
 }
