@@ -22,19 +22,21 @@ from pupil import SKY, Desktop, Pupil, near, process_tree, wait_for  # noqa: E40
 TITLE = "边学边玩"
 
 
-def resident_mib(pids):
+def memory_mib(pids, field):
+    """The sum of a /proc/PID/smaps_rollup field (Rss:, Pss:) over the processes, in MiB."""
     total = 0
     for pid in pids:
         try:
-            with open("/proc/%d/status" % pid) as f:
-                total += next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+            with open("/proc/%d/smaps_rollup" % pid) as f:
+                total += next(int(line.split()[1]) for line in f if line.startswith(field))
         except (OSError, StopIteration):
             pass
     return total / 1024
 
 
 def session(program, folder, desktop, pupil, wait):
-    """Seconds from 游戏一 to the first frame, and MiB while the game plays."""
+    """Seconds from 游戏一 to the first frame, and MiB (RSS, then PSS, which counts
+    pages the processes share once) while the game plays."""
     app = subprocess.Popen([program], cwd=folder, env=dict(desktop.env, LANG="C.UTF-8"))
     try:
         pupil.window("Pelomi", 20)
@@ -46,7 +48,8 @@ def session(program, folder, desktop, pupil, wait):
         wait_for(lambda: near(pupil.pixel(pupil.screenshot(), ox + 45, oy + 21), SKY), 60, "the game's first frame")
         first_frame = time.monotonic() - started
         time.sleep(5)
-        return first_frame, resident_mib(process_tree(app.pid))
+        tree = process_tree(app.pid)
+        return first_frame, memory_mib(tree, "Rss:"), memory_mib(tree, "Pss:")
     finally:
         app.terminate()
         app.wait(10)
@@ -67,11 +70,11 @@ def main():
         for _ in range(args.runs):
             for mode, wait in (("warm", 4), ("cold", 0)):
                 results[mode].append(session(program, os.path.abspath(args.content), desktop, pupil, wait))
-                print("%s: first frame after %.2f s; process tree %.0f MB while playing" % ((mode,) + results[mode][-1]),
-                      flush=True)
+                print("%s: first frame after %.2f s; process tree while playing: RSS %.0f MB, PSS %.0f MB"
+                      % ((mode,) + results[mode][-1]), flush=True)
         for mode, runs in results.items():
-            print("%s median: first frame %.2f s, %.0f MB" % (
-                mode, statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)))
+            print("%s median: first frame %.2f s, RSS %.0f MB, PSS %.0f MB" % (
+                mode, *(statistics.median(r[i] for r in runs) for i in range(3))))
         return 0
     finally:
         desktop.close()
