@@ -5,10 +5,11 @@
 
 std::unique_ptr<X11Holder> X11Holder::make(QSize size)
 {
+    // The offscreen platform answers for X11 too, with no connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t* connection = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!connection)
         return nullptr;
-    xcb_connection_t* connection = x11->connection();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t id = xcb_generate_id(connection);
     // White, as the player's page is, until the player draws.
