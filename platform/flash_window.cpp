@@ -66,7 +66,9 @@ bool FlashWindow::eventFilter(QObject* watched, QEvent* event)
 
 void FlashWindow::start()
 {
-    holder_ = X11Holder::make(area_->size());
+    // The holder's size is in the screen's pixels; the player scales its
+    // view as this program does, from the same screen.
+    holder_ = X11Holder::make(area_->size() * area_->devicePixelRatioF());
     if (!holder_) {
         showMessage(QStringLiteral("无法播放游戏：Flash 播放器只能在 X11 桌面上显示"));
         return;
