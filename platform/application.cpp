@@ -4,26 +4,72 @@
 #include "platform/error_path.h"
 #include "platform/flash_control.h"
 
+#include <QEventLoop>
 #include <QIcon>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 
-// The object system's controls are installed before QApplication exists:
-// the web engine behind the Flash control must be set up before then.
-int& installControls(int& argc)
+// X11 unless told otherwise: the screens sit at fixed places on the desktop
+// and the Flash player is embedded by X window id, so on a Wayland session
+// the program runs through XWayland.
+int& preferX11(int& argc)
 {
-    installFlashControl();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     return argc;
 }
 
 } // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(installControls(argc), argv)
+    : QApplication(preferX11(argc), argv)
 {
     setApplicationName(QString::fromUtf8(applicationTitle));
     setWindowIcon(QIcon(QStringLiteral(":/assets/pelomi.xpm")));
-    MediaPlayer::initialise();
+    installFlashControl();
+    installEventFilter(this);
+}
+
+Application::~Application()
+{
+    if (mediaWarmUp_.joinable())
+        mediaWarmUp_.join();
+}
+
+void Application::showFirst(QWidget* window)
+{
+    QEventLoop painting;
+    QTimer::singleShot(1000, &painting, &QEventLoop::quit);
+    struct PaintWatch : QObject {
+        QEventLoop& loop;
+        explicit PaintWatch(QEventLoop& loop) : loop(loop) {}
+        // The window's paint is followed at once by its flush to the screen.
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            return false;
+        }
+    } watch(painting);
+    window->installEventFilter(&watch);
+    window->show();
+    painting.exec(QEventLoop::ExcludeUserInputEvents);
+    window->removeEventFilter(&watch);
+}
+
+// Start-up does only what the first paint needs. Once a window has been
+// painted, the media system, the MP3 decoder and the sound output are made
+// ready off the GUI thread, so that the first click costs what later ones
+// do; a click before that has finished waits only for what it needs.
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { mediaWarmUp_ = std::thread(MediaPlayer::warmUp); });
+    }
+    return QApplication::eventFilter(watched, event);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

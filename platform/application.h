@@ -1,15 +1,28 @@
 #pragma once
 
 #include <QApplication>
+#include <thread>
 
 // The program's name in window titles and the error box.
 inline constexpr char applicationTitle[] = "Pelomi";
 
-// The application object. Constructing it starts the media system and the
-// object system that hosted controls are created through; its notify() is the
-// last net for an error that escaped a handler.
+// The application object. Constructing it chooses the window system and
+// makes the object system's controls available; once the first window has
+// been painted, it readies the media system in the background. Its notify()
+// is the last net for an error that escaped a handler.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
+    ~Application() override;
+
+    // Shows the program's first window and returns once it has been painted
+    // (or after a second at most), taking no user input meanwhile: what the
+    // program makes next does not hold up the first paint, and no click can
+    // reach a screen that does not exist yet.
+    void showFirst(QWidget* window);
     bool notify(QObject* receiver, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::thread mediaWarmUp_;
 };

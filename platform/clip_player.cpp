@@ -87,6 +87,7 @@ GstElement* makeAudioSink(const QString& description)
 
 Element makePipeline(const QString& fileName, const QString& sinkDescription)
 {
+    MediaPlayer::initialise();
     GError* raw = nullptr;
     Text uri(gst_filename_to_uri(QFile::encodeName(fileName).constData(), &raw));
     if (!uri)
@@ -146,7 +147,6 @@ MediaPlayer::MediaPlayer(QObject* parent, QString audioSink)
     : QObject(parent)
     , audioSink_(std::move(audioSink))
 {
-    initialise();
 }
 
 MediaPlayer::~MediaPlayer() = default;
@@ -158,6 +158,50 @@ void MediaPlayer::initialise()
         gst_init(nullptr, nullptr);
         preferMpg123();
     });
+}
+
+// Half a second of silence: twenty MPEG-1 Layer III frames (44.1 kHz, mono,
+// 128 kbit/s), each a header and zero side information, which decodes to silence.
+static QByteArray silentMp3()
+{
+    constexpr int frameSize = 144 * 128000 / 44100;
+    QByteArray frame(frameSize, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0xC0);
+    return frame.repeated(20);
+}
+
+void MediaPlayer::warmUp()
+{
+    initialise();
+    static const QByteArray silence = silentMp3();
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
+    if (!playbin || !sink) {
+        if (playbin)
+            gst_object_unref(gst_object_ref_sink(playbin));
+        if (sink)
+            gst_object_unref(gst_object_ref_sink(sink));
+        return;
+    }
+    Element pipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
+    g_object_set(playbin, "uri", "appsrc://", "flags", playAudio | playSoftVolume, "audio-sink", sink, nullptr);
+    g_signal_connect(playbin, "source-setup", G_CALLBACK(+[](GstElement*, GstElement* source, gpointer) {
+        GstBuffer* buffer = gst_buffer_new_memdup(silence.constData(), gsize(silence.size()));
+        GstFlowReturn flow;
+        g_signal_emit_by_name(source, "push-buffer", buffer, &flow);
+        gst_buffer_unref(buffer);
+        g_signal_emit_by_name(source, "end-of-stream", &flow);
+    }), nullptr);
+    GstBus* bus = gst_element_get_bus(playbin);
+    try {
+        pause(playbin, bus);
+    } catch (const ::Error&) {
+    }
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(bus);
 }
 
 void MediaPlayer::Open()

@@ -40,8 +40,14 @@ public:
     int Error() const { return error_; }
     QString errorText() const { return errorText_; }
 
-    // Initialises the media system; called once at start-up.
+    // Initialises the media system; the first Open does it when nothing
+    // has before.
     static void initialise();
+    // Loads what a first click would otherwise wait for (the media system,
+    // the MP3 decoder, the real sound output) by opening and closing a short
+    // silent clip on the real output. Blocks; may run on any thread, beside
+    // players that open clips. A failure is left to the clicks to report.
+    static void warmUp();
 
 signals:
     // Playing has reached the end (delivered on the GUI thread when notify is set).

@@ -1,7 +1,5 @@
 #pragma once
 
-// Makes the Flash control (Ruffle in a web view) available under
-// shockwaveFlashClass. The application object calls it before QApplication
-// exists: the web engine needs its URL scheme and shared GL contexts set up
-// before then.
+// Makes the Flash control available under shockwaveFlashClass: a window in
+// which the Flash player program, a process of its own, plays the movies.
 void installFlashControl();

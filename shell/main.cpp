@@ -48,19 +48,18 @@ int main(int argc, char** argv)
     if (const auto failure = enterContentFolder(argc, argv))
         return refuseFolder(*failure, argc, argv);
     Application app(argc, argv);
-    // Qt has taken its own options; Qt WebEngine's come after --webEngineArgs.
+    // Qt has taken its own options; nothing else may follow the folder.
     const QStringList rest = app.arguments().mid(1);
-    if (!rest.isEmpty() && rest.first() != QLatin1String("--webEngineArgs"))
+    if (!rest.isEmpty())
         return refuse(QStringLiteral("不明白的参数 \"%1\"（用法：pelomi [教材文件夹]）").arg(rest.first()).toStdString());
 
     std::optional<Screens> screens;
     try {
-        screens.emplace();
+        screens.emplace([&app] { app.showFirst(Form1); });
     } catch (const std::exception& e) {
         // The program does not run without all its screens.
         reportError(e);
         return 1;
     }
-    Form1->show();
     return app.exec();
 }

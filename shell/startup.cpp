@@ -15,12 +15,14 @@ static std::unique_ptr<Form> create(Form*& global)
     return form;
 }
 
-Screens::Screens()
+Screens::Screens(const std::function<void()>& menuMade)
     : menu_(create(Form1))
-    , words_(create(Form2))
-    , lessons_(create(Form3))
-    , games_(create(Form4))
 {
+    if (menuMade)
+        menuMade();
+    words_ = create(Form2);
+    lessons_ = create(Form3);
+    games_ = create(Form4);
 }
 
 Screens::~Screens()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class TForm1;
@@ -11,7 +12,10 @@ class TForm4;
 // global reference (Form1, Form2, ...) until the program ends.
 class Screens {
 public:
-    Screens();
+    // `menuMade` runs once the menu exists, before the other screens are
+    // made: the program shows the menu there, so that its first paint waits
+    // for nothing else.
+    explicit Screens(const std::function<void()>& menuMade = {});
     ~Screens();
 
 private:

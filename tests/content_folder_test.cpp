@@ -53,7 +53,7 @@ protected:
 TEST_F(ContentFolder, ArgumentsWithoutAFolderAreLeftAsTheyAre)
 {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"pelomi"},
-             {"pelomi", "-platform", "xcb"}, {"pelomi", "--webEngineArgs", "--no-sandbox"}}) {
+             {"pelomi", "-platform", "xcb"}, {"pelomi", "--no-such-option"}}) {
         CommandLine line(arguments);
         EXPECT_EQ(enterContentFolder(line.argc, line.pointers.data()), std::nullopt);
         EXPECT_EQ(line.left(), arguments);

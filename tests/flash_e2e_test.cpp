@@ -10,6 +10,7 @@
 #include "games/ShockwaveFlashObjects_TLB.h"
 #include "platform/application.h"
 #include "platform/error.h"
+#include "platform/flash_window.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,12 +22,15 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
 #include <string>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +70,8 @@ public:
         if (number.empty())
             throw Error("Xvfb did not start");
         setenv("DISPLAY", (':' + number).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The application object chooses xcb itself.
+        unsetenv("QT_QPA_PLATFORM");
     }
     ~VirtualDisplay()
     {
@@ -97,33 +102,72 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 }
 
 // Counts Ruffle's instances from its own console lines ("New Ruffle instance
-// created", "Ruffle instance destroyed."), which the control passes on to
-// Qt's "js" log.
+// created", "Ruffle instance destroyed."), which the player passes on to its
+// "js" log, on the standard error it shares with this program: that is read
+// here through a pipe, and passed on.
 struct RuffleInstances {
     static int running() { return created - destroyed; }
 
     static void listen()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("js.info=true"));
-        previous = qInstallMessageHandler(hear);
+        qputenv("QT_LOGGING_RULES", "js.info=true");
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw Error("pipe failed");
+        const int terminal = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        std::thread([in = ends[0], terminal] {
+            FILE* log = fdopen(in, "r");
+            char* line = nullptr;
+            size_t size = 0;
+            for (ssize_t length; (length = getline(&line, &size, log)) > 0;) {
+                if (write(terminal, line, size_t(length)) < 0)
+                    break;
+                if (std::strncmp(line, "js: ", 4) != 0)
+                    continue;
+                if (std::strstr(line, "New Ruffle instance created"))
+                    ++created;
+                else if (std::strstr(line, "Ruffle instance destroyed."))
+                    ++destroyed;
+            }
+            free(line);
+        }).detach();
     }
 
-    static void hear(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (qstrcmp(context.category, "js") != 0) {
-            previous(type, context, message);
-            return;
-        }
-        if (message.contains(QLatin1String("New Ruffle instance created")))
-            ++created;
-        else if (message.contains(QLatin1String("Ruffle instance destroyed.")))
-            ++destroyed;
-    }
-
-    static inline int created = 0;
-    static inline int destroyed = 0;
-    static inline QtMessageHandler previous = nullptr;
+    static inline std::atomic<int> created = 0;
+    static inline std::atomic<int> destroyed = 0;
 };
+
+// The processes a process has started, and theirs, as the system shows them now.
+QList<pid_t> processTree(pid_t root)
+{
+    QMultiMap<pid_t, pid_t> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.sliced(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields[1].toInt(), entry.toInt());
+    }
+    QList<pid_t> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree.append(children.values(tree[i]));
+    return tree;
+}
+
+// Running, not merely waiting to be reaped.
+bool alive(pid_t process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.at(line.lastIndexOf(')') + 2) != 'Z';
+}
 
 // The game screen: a window holding the control where the screen places it.
 struct GameScreen {
@@ -173,6 +217,7 @@ struct GameScreen {
     }
 
     QLabel* message() const { return flash->findChild<QLabel*>(); }
+    pid_t player() const { return pid_t(flash->findChild<FlashWindow*>()->playerId()); }
 
     QWidget window;
     TShockwaveFlash* flash;
@@ -219,9 +264,13 @@ TEST_F(FlashEndToEnd, HiddenAndShownAgainTheMovieIsWhereItWas)
     screen.click(backgroundPoint);
     ASSERT_TRUE(screen.shows(movieColours[1]));
 
-    screen.window.hide();
+    // Closed, as the screens are: Qt then destroys the window's X windows,
+    // and makes new ones when it is shown again.
+    const WId window = screen.window.winId();
+    screen.window.close();
     QTest::qWait(1000);
     screen.show();
+    EXPECT_NE(screen.window.winId(), window) << "the screen kept its X window: the test shows less than it should";
     EXPECT_TRUE(screen.shows(movieColours[1]));
     // A reload would bring back the first colour within this time.
     EXPECT_FALSE(screen.shows(movieColours[0], 2000)) << "the movie was started again";
@@ -259,7 +308,7 @@ TEST_F(FlashEndToEnd, AMissingFileShowsOurMessageInTheControl)
     const QString missing = QStringLiteral("/nonexistent/游戏/game2.swf");
     screen.play(missing);
     QLabel* message = screen.message();
-    ASSERT_TRUE(message->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }, 10000)) << "no message";
     EXPECT_EQ(message->text(), QStringLiteral("无法播放游戏：找不到文件 ") + missing);
     EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message does not cover the movie";
 
@@ -282,6 +331,57 @@ TEST_F(FlashEndToEnd, ADamagedFileShowsOurMessageInTheControl)
     ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }, 30000)) << "no message";
     EXPECT_EQ(message->text(), QStringLiteral("无法播放游戏：文件已损坏 ") + damaged);
     EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message is not on screen";
+}
+
+// A player that dies or hangs mid-game leaves the control's own message in
+// its place, and the next movie starts a fresh player.
+struct PlayerFault {
+    const char* name;
+    int signal;
+    const char* message;
+};
+
+const PlayerFault playerFaults[] = {
+    {"Killed", SIGKILL, "游戏出错，已经停止：Flash 播放器意外退出"},
+    {"Hanging", SIGSTOP, "游戏出错，已经停止：Flash 播放器没有响应"},
+};
+
+class PlayerFaults : public FlashEndToEnd, public ::testing::WithParamInterface<PlayerFault> {};
+
+TEST_P(PlayerFaults, LeaveOurMessageAndTheNextMovieStartsAFreshPlayer)
+{
+    playTestMovie();
+    const pid_t first = screen.player();
+    ASSERT_GT(first, 0);
+    const QList<pid_t> tree = processTree(first);
+    kill(first, GetParam().signal);
+
+    QLabel* message = screen.message();
+    ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }, 30000)) << "no message";
+    EXPECT_EQ(message->text(), QString::fromUtf8(GetParam().message));
+    EXPECT_TRUE(screen.shows(QColor(Qt::white))) << "the message is not on screen";
+    EXPECT_TRUE(waitUntil([&] { return std::none_of(tree.begin(), tree.end(), alive); }, 10000))
+        << "processes of the failed player remain";
+
+    playTestMovie();
+    EXPECT_NE(screen.player(), first);
+    EXPECT_FALSE(message->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, PlayerFaults, ::testing::ValuesIn(playerFaults),
+    [](const ::testing::TestParamInfo<PlayerFault>& info) { return std::string(info.param.name); });
+
+TEST(FlashPlayerProcess, EndsWithItsControl)
+{
+    auto screen = std::make_unique<GameScreen>();
+    screen->show();
+    screen->play(testMovie);
+    ASSERT_TRUE(screen->shows(movieColours[0], 60000)) << "movie not shown";
+    const QList<pid_t> tree = processTree(screen->player());
+    ASSERT_GT(tree.size(), 1) << "the player has started none of the web engine's processes";
+    screen.reset();
+    EXPECT_TRUE(waitUntil([&] { return std::none_of(tree.begin(), tree.end(), alive); }, 10000))
+        << "processes of the player remain";
 }
 
 // The player writes nothing: run with an empty home folder, which holds
@@ -317,23 +417,29 @@ int measure(const QString& mode)
 {
     GameScreen screen;
     QElapsedTimer timer;
+    // The player's own report of the first frame, beside what the screen shows.
+    qint64 reported = -1;
+    QObject::connect(screen.flash->findChild<FlashWindow*>(), &FlashWindow::shown, [&] { reported = timer.elapsed(); });
     const auto firstFrame = [&] {
+        reported = -1;
         if (!screen.shows(movieColours[0], 60000))
             throw Error("the movie did not show");
-        return timer.elapsed();
+        const qint64 seen = timer.elapsed();
+        waitUntil([&] { return reported >= 0; }, 5000);
+        return QStringLiteral("%1 ms (the player reported it after %2 ms)").arg(seen).arg(reported);
     };
     if (mode == QLatin1String("cold")) {
         timer.start();
         screen.show();
         screen.play(testMovie);
-        std::printf("cold: shown and played, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+        std::printf("cold: shown and played, first frame after %s\n", qPrintable(firstFrame()));
         return 0;
     }
     screen.show();
     QTest::qWait(4000);
     timer.start();
     screen.play(testMovie);
-    std::printf("warm: played 4 s after showing, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+    std::printf("warm: played 4 s after showing, first frame after %s\n", qPrintable(firstFrame()));
     for (int i = 0; i < 5; ++i) {
         screen.click(backgroundPoint);
         if (!screen.shows(movieColours[1]))
@@ -341,7 +447,7 @@ int measure(const QString& mode)
         QTest::qWait(500);
         timer.start();
         screen.play(testMovie);
-        std::printf("warm: played again, first frame after %lld ms\n", static_cast<long long>(firstFrame()));
+        std::printf("warm: played again, first frame after %s\n", qPrintable(firstFrame()));
     }
     return 0;
 }

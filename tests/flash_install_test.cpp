@@ -1,6 +1,8 @@
 // The Flash control refuses to start, with a message saying why, when a part
-// of the player is missing. This test program lies where Ruffle was never
-// copied (the program's own folder has it).
+// of the player is missing, and says why it cannot play where the player
+// cannot be shown. This test program lies where neither Ruffle nor the player
+// program was ever copied (the program's own folder has them); a copy of it
+// runs in a folder laid out as a case needs. It runs on Qt's offscreen platform.
 
 #include "games/ShockwaveFlashObjects_TLB.h"
 #include "platform/application.h"
@@ -8,6 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,12 +49,87 @@ TEST(FlashInstall, WithoutTheWebEnginesProcessTheControlIsNotCreated)
     EXPECT_TRUE(message.contains(process)) << message.toStdString();
 }
 
+// A copy of this program in a folder of its own, with Ruffle's files beside
+// it and, if asked, a stand-in for the player program that notes when it runs.
+class InstalledCopy {
+public:
+    explicit InstalledCopy(bool withPlayer)
+    {
+        const QDir installed(folder_.path());
+        installed.mkdir(QStringLiteral("ruffle"));
+        for (const char* name : {"ruffle/ruffle.js", "ruffle/core.wasm"})
+            write(QString::fromLatin1(name), {});
+        if (withPlayer) {
+            write(QStringLiteral("pelomi-player"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/player-ran\"\n");
+            QFile::setPermissions(installed.filePath(QStringLiteral("pelomi-player")),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QFile::copy(QCoreApplication::applicationFilePath(), path(QStringLiteral("flash_install_test")));
+    }
+
+    QString path(const QString& name) const { return QDir(folder_.path()).filePath(name); }
+
+    // What the copy prints when run with `mode`.
+    QString run(const QString& mode) const
+    {
+        QProcess copy;
+        copy.start(path(QStringLiteral("flash_install_test")), {mode});
+        copy.waitForFinished(60000);
+        return QString::fromUtf8(copy.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    void write(const QString& name, const QByteArray& content)
+    {
+        QFile file(path(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST(FlashInstall, WithoutThePlayerProgramTheControlIsNotCreated)
+{
+    const InstalledCopy copy(false);
+    const QString message = copy.run(QStringLiteral("--creation-error"));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法创建 Flash 控件：Flash 播放器没有安装完整"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(copy.path(QStringLiteral("pelomi-player")))) << message.toStdString();
+}
+
+// The player draws into an X window: elsewhere the control says so and starts no player.
+TEST(FlashInstall, WithoutX11TheControlShowsItsMessage)
+{
+    const InstalledCopy copy(true);
+    EXPECT_EQ(copy.run(QStringLiteral("--shown-message")), QStringLiteral("无法播放游戏：Flash 播放器只能在 X11 桌面上显示"));
+    EXPECT_FALSE(QFileInfo::exists(copy.path(QStringLiteral("player-ran"))));
+}
+
+// The message the control shows once its screen is shown.
+QString shownMessage()
+{
+    QWidget screen;
+    TShockwaveFlash flash(&screen);
+    screen.show();
+    QCoreApplication::processEvents();
+    const QLabel* message = flash.findChild<QLabel*>();
+    return message && message->isVisible() ? message->text() : QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--creation-error"))) {
+        std::printf("%s\n", creationError().toUtf8().constData());
+        return 0;
+    }
+    if (app.arguments().contains(QStringLiteral("--shown-message"))) {
+        std::printf("%s\n", shownMessage().toUtf8().constData());
+        return 0;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -27,7 +27,7 @@ DEMO = "usr/share/pelomi/demo"
 # lays it out beside the executable (glob patterns). The package's private
 # folder holds the same files under the same names.
 PRIVATE_FILES = [
-    "pelomi", "pelomi-editor",
+    "pelomi", "pelomi-editor", "pelomi-player",
     "game2.swf",
     "ruffle/ruffle.js", "ruffle/core.ruffle.*.js", "ruffle/*.wasm", "ruffle/LICENSE*",
 ]

@@ -267,6 +267,48 @@ def page_difference(pupil, title, area, picture):
     return total / count
 
 
+def process_tree(pid):
+    """pid and every process it started, and theirs, as /proc shows them now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    tree = [pid]
+    for process in tree:
+        tree.extend(children.get(process, []))
+    return tree
+
+
+def alive(pid):
+    """Running, not merely waiting to be reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"
+
+
+def player_of(app):
+    """The Flash player process the program has started, if any."""
+    for pid in process_tree(app.pid)[1:]:
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().strip() == "pelomi-player":
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
 def make_tone(path, freq, seconds):
     wav = path + ".wav"
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", wav, "synth", str(seconds), "sine", str(freq),
@@ -286,6 +328,26 @@ def prepare_content(content, workdir):
     return folder
 
 
+def ends_with_a_killed_program(program, folder, env, pupil):
+    """The player, once started, ends with the program even when that is killed."""
+    app = subprocess.Popen([program], cwd=folder, env=env)
+    try:
+        pupil.window("Pelomi", 20)
+        pupil.click("Pelomi", 808 + 80, 408 + 36)
+        pupil.window("边学边玩")
+        wait_for(lambda: player_of(app), 10, "the player to start")
+        time.sleep(3)  # the player starts the web engine's processes
+        tree = process_tree(app.pid)
+        check(len(tree) > 2, "the game screen starts the player, which starts the web engine")
+        app.kill()
+        app.wait()
+        wait_for(lambda: not any(alive(pid) for pid in tree), 10, "the player's processes to end")
+        check(True, "killing the program ends the player too")
+    finally:
+        if app.poll() is None:
+            app.kill()
+
+
 def run(program, content):
     workdir = tempfile.mkdtemp(prefix="pelomi-e2e-")
     desktop = Desktop(workdir)
@@ -294,7 +356,7 @@ def run(program, content):
         folder = prepare_content(content, workdir)
         pupil = Pupil(desktop)
         rec = desktop.recorder
-        env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
+        env = dict(desktop.env, LANG="C.UTF-8")  # the program chooses xcb itself
         app = subprocess.Popen([program], cwd=folder, env=env)
         desktop.procs.append(app)
 
@@ -424,8 +486,36 @@ def run(program, content):
         pupil.click(game_title, 864 + 60, 72 + 24)
         wait_for(lambda: region(pupil.screenshot(), 550, 25, 690, 60) == score_0, 15, "the game to start afresh")
         check(True, "游戏一 again starts the game afresh")
+
+        # The player fails mid-game: the program carries on without it.
+        def message_shown():
+            shot = pupil.screenshot()
+            white = near(stage(shot, 5, 5), (0xFF, 0xFF, 0xFF), 2)
+            text = any(sum(stage(shot, x, 300)) < 200 for x in range(100, 620, 2))
+            return white and text
+
+        player = player_of(app)
+        player_tree = process_tree(player)
+        os.kill(player, signal.SIGKILL)
+        wait_for(message_shown, 20, "the control's message in the game area")
+        check(True, "when the player is killed mid-game, the game area shows the control's message")
+        wait_for(lambda: not any(alive(pid) for pid in player_tree), 10, "the killed player's processes to end")
+        check(True, "nothing of the killed player runs on")
+        pupil.click(game_title, 864 + 60, 496 + 24)  # 返回
+        wait_for(lambda: not pupil.windows(game_title), 10, "the game screen to hide")
+        pupil.click("Pelomi", 808 + 80, 128 + 36)
+        at = pupil.click("单词学习", 104 + 30, 344 + 12)
+        check(rec.onset(TONES["word-1-1.mp3"], at) is not None, "the word screen still plays its clips")
+        pupil.click("单词学习", 840 + 50, 552 + 30)
+        wait_for(lambda: not pupil.windows("单词学习"), 10, "the word screen to hide")
+        pupil.click("Pelomi", 808 + 80, 408 + 36)
+        pupil.window(game_title)
+        pupil.click(game_title, 864 + 60, 72 + 24)
+        wait_for(lambda: near(stage(pupil.screenshot(), 5, 5), SKY), 30, "the game's first frame in a fresh player")
+        check(player_of(app) not in (None, player), "游戏一 then starts a fresh player, which shows the game")
         pupil.click(game_title, 864 + 60, 496 + 24)
         wait_for(lambda: not pupil.windows(game_title), 10, "the game screen to hide")
+        player_tree = process_tree(player_of(app))
 
         # Quit.
         pupil.click("Pelomi", 808 + 80, 536 + 36)
@@ -434,6 +524,9 @@ def run(program, content):
         except subprocess.TimeoutExpired:
             raise Failure("退出程序 did not end the program")
         check(app.returncode == 0, "退出程序 ends the program")
+        wait_for(lambda: not any(alive(pid) for pid in player_tree), 10, "the player's processes to end")
+        check(True, "the player ends with the program")
+        ends_with_a_killed_program(program, folder, env, pupil)
         latencies.sort()
         print("游戏一 to the game's first frame on screen: %.2f s (screenshots take about 0.1 s each)" % first_frame)
         print("click to sound at the sink: median %.0f ms, min %.0f ms, max %.0f ms over %d clicks"

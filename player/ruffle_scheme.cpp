@@ -1,4 +1,4 @@
-#include "platform/ruffle_scheme.h"
+#include "player/ruffle_scheme.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
-// The Flash control's page: it holds at most one Ruffle player, which the
-// control drives through window.pelomi and hears from through console lines
+// The Flash player's page: it holds at most one Ruffle player, which the
+// player program drives through window.pelomi and hears from through console lines
 // starting with "pelomi:".
 'use strict';
 
@@ -42,7 +42,7 @@
     const tell = (report) => console.log(`pelomi:${report}`);
 
     // Ruffle's own overlays are not for our pupils: its failure screen links
-    // to web sites (the control shows its own message instead), and its
+    // to web sites (the Flash control shows its own message instead), and its
     // hardware acceleration notice takes the first click under software GL.
     const hiddenParts = '#hardware-acceleration-modal, #panic-footer { display: none !important; }';
 
@@ -63,11 +63,18 @@
             player.disconnectedCallback();
     };
 
-    // Ruffle raises no event when it fails; its failure screen appears in the
-    // player's shadow tree.
-    const watchForFailure = (player, number) => {
+    // A movie's first frame is drawn by the animation frame after its data
+    // has loaded. Ruffle raises no event when it fails; its failure screen
+    // appears in the player's shadow tree.
+    const watch = (player, number) => {
         let loaded = false;
-        player.addEventListener('loadeddata', () => { loaded = true; });
+        player.addEventListener('loadeddata', () => {
+            loaded = true;
+            requestAnimationFrame(() => requestAnimationFrame(() => {
+                if (player.isConnected)
+                    tell(`shown ${number}`);
+            }));
+        });
         new MutationObserver((changes, observer) => {
             if (!player.shadowRoot.getElementById('panic'))
                 return;
@@ -94,12 +101,12 @@
     let current = null;
 
     window.pelomi = {
-        // `number` tags this load's failure report.
+        // `number` tags this load's reports.
         load(url, settings, number) {
             this.unload();
             const player = newPlayer(document.getElementById('stage'));
             current = player;
-            watchForFailure(player, number);
+            watch(player, number);
             player.ruffle().load({ ...settings, url, base: new URL('movie/', location.href).href })
                 .catch(() => {})
                 .finally(() => reapIfRemoved(player));

@@ -1,12 +1,10 @@
-#include "platform/flash_view.h"
+#include "player/flash_view.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLabel>
-#include <QStackedLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -77,55 +75,20 @@ protected:
     }
 };
 
-QString shown(const QString& path)
+QString displayed(const QString& path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+const QString notStarted = QStringLiteral("无法播放游戏：Flash 播放器无法启动");
+
 } // namespace
 
-FlashView::FlashView(QWidget* parent, QSize size, QJsonObject settings, ruffle_scheme::Served served)
-    : QWidget(parent)
-    , settings_(std::move(settings))
-    , layout_(new QStackedLayout(this))
-    , message_(new QLabel(this))
-    , scheme_(new RuffleSchemeHandler(std::move(served), this))
-{
-    resize(size);
-    setAutoFillBackground(true);
-    setPalette(QPalette(Qt::white));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setTextFormat(Qt::PlainText);
-    message_->setMargin(24);
-    QFont font = message_->font();
-    font.setPixelSize(20);
-    message_->setFont(font);
-    layout_->addWidget(message_);
-    message_->hide();
-}
-
-// The page and its view go before the profile they were made with, and the
-// profile before the scheme handler it uses.
-FlashView::~FlashView()
-{
-    delete view_;
-    delete page_;
-    delete profile_;
-}
-
-void FlashView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    makeView();
-}
-
-void FlashView::makeView()
-{
-    if (view_)
-        return;
+FlashView::FlashView(ruffle_scheme::Served served)
+    : scheme_(new RuffleSchemeHandler(std::move(served), this))
     // Off the record and without a disk cache: the player writes nothing.
-    profile_ = new QWebEngineProfile(this);
+    , profile_(new QWebEngineProfile(this))
+{
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->installUrlSchemeHandler(ruffle_scheme::name, scheme_);
@@ -137,16 +100,22 @@ void FlashView::makeView()
     connect(page, &QWebEnginePage::loadFinished, this, &FlashView::pageLoaded);
     page_ = page;
 
-    view_ = new QWebEngineView(page_, this);
+    view_ = new QWebEngineView(page_, nullptr);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
-    layout_->addWidget(view_);
-    layout_->setCurrentWidget(view_);
     page_->load(ruffle_scheme::pageUrl());
+}
+
+// The view and its page go before the profile they were made with, and the
+// profile before the scheme handler it uses.
+FlashView::~FlashView()
+{
+    delete view_;
+    delete page_;
+    delete profile_;
 }
 
 void FlashView::run(const QString& script)
 {
-    makeView();
     if (pageReady_)
         page_->runJavaScript(script);
     else
@@ -156,7 +125,8 @@ void FlashView::run(const QString& script)
 void FlashView::pageLoaded(bool ok)
 {
     if (!ok) {
-        showMessage(QStringLiteral("无法播放游戏：Flash 播放器无法启动"));
+        pageBroken_ = true;
+        fail(notStarted);
         return;
     }
     pageReady_ = true;
@@ -164,53 +134,59 @@ void FlashView::pageLoaded(bool ok)
         page_->runJavaScript(script);
 }
 
-void FlashView::load(const QString& path)
+void FlashView::load(int load, const QString& path, const QJsonObject& settings)
 {
+    load_ = load;
     movie_ = path;
+    playable_ = true;
+    if (pageBroken_) {
+        fail(notStarted);
+        return;
+    }
     const QFileInfo file(path);
     if (!file.isFile()) {
-        showMessage(QStringLiteral("无法播放游戏：找不到文件 %1").arg(shown(path)));
+        fail(QStringLiteral("无法播放游戏：找不到文件 %1").arg(displayed(path)));
         return;
     }
     if (!file.isReadable()) {
-        showMessage(QStringLiteral("无法播放游戏：无法读取文件 %1").arg(shown(path)));
+        fail(QStringLiteral("无法播放游戏：无法读取文件 %1").arg(displayed(path)));
         return;
     }
     scheme_->serveMovie(file.absoluteFilePath());
-    const QJsonArray arguments{ruffle_scheme::movieUrl(path).toString(), settings_, ++loads_};
+    const QJsonArray arguments{ruffle_scheme::movieUrl(path).toString(), settings, load};
     run(QStringLiteral("pelomi.load(...%1)")
             .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact))));
-    layout_->setCurrentWidget(view_);
 }
 
 void FlashView::play()
 {
-    if (view_ && layout_->currentWidget() == view_)
+    if (playable_)
         run(QStringLiteral("pelomi.play()"));
 }
 
-// A panic report reads "panic LOAD-NUMBER loading|running".
+// Reports read "shown LOAD" and "panic LOAD loading|running".
 void FlashView::heard(const QString& what, const QString& detail)
 {
     const QStringList words = detail.split(QLatin1Char(' '));
-    if (what != QLatin1String("panic") || words.size() != 2 || words[0].toInt() != loads_)
+    if (words[0].toInt() != load_ || !playable_)
         return;
-    if (words[1] == QLatin1String("loading"))
-        showMessage(QStringLiteral("无法播放游戏：文件已损坏 %1").arg(shown(movie_)));
-    else
-        showMessage(QStringLiteral("游戏出错，已经停止：%1").arg(shown(movie_)));
+    if (what == QLatin1String("shown") && words.size() == 1)
+        emit shown(load_);
+    else if (what == QLatin1String("panic") && words.size() == 2 && words[1] == QLatin1String("loading"))
+        fail(QStringLiteral("无法播放游戏：文件已损坏 %1").arg(displayed(movie_)));
+    else if (what == QLatin1String("panic") && words.size() == 2)
+        fail(QStringLiteral("游戏出错，已经停止：%1").arg(displayed(movie_)));
 }
 
-// The message takes the view's place; the player stops, so that no movie
-// runs unseen behind it.
-void FlashView::showMessage(const QString& text)
+// The player stops, so that no movie runs unseen behind the message.
+void FlashView::fail(const QString& text)
 {
+    playable_ = false;
     scheme_->serveMovie({});
     if (pageReady_)
         page_->runJavaScript(QStringLiteral("pelomi.unload()"));
     waiting_.clear();
-    message_->setText(text);
-    layout_->setCurrentWidget(message_);
+    emit failed(load_, text);
 }
 
 #include "flash_view.moc"

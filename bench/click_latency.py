@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""The first click on a printed word against the clicks after it, heard at a
+PulseAudio null sink: the program started afresh on a virtual display, the
+word screen opened and its first unit chosen, then 40 clicks alternating
+between two words, 0.6 s apart, the first as soon as the page is shown.
+Each click's latency is from the click to its clip's first sound in the
+recording. Uses the end-to-end session's desktop, pupil and recorder.
+
+    bench/click_latency.py --program build/pelomi --content build/content
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from pupil import TONES, Desktop, Pupil, page_difference, picture_pixels, prepare_content, wait_for  # noqa: E402
+
+CLICKS = 40
+WORDS = [((104 + 30, 344 + 12), "word-1-1.mp3"), ((256 + 28, 496 + 16), "word-1-5.mp3")]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--content", required=True, help="folder of the demo content (pages)")
+    args = parser.parse_args()
+    workdir = tempfile.mkdtemp(prefix="pelomi-clicks-")
+    desktop = Desktop(workdir)
+    app = None
+    try:
+        folder = prepare_content(os.path.abspath(args.content), workdir)
+        pupil = Pupil(desktop)
+        env = dict(desktop.env, LANG="C.UTF-8")
+        app = subprocess.Popen([os.path.abspath(args.program)], cwd=folder, env=env)
+        pupil.window("Pelomi", 20)
+        pupil.click("Pelomi", 808 + 80, 128 + 36)
+        pupil.window("单词学习")
+        page = picture_pixels(os.path.join(folder, "word-1.JPG"))
+        pupil.click("单词学习", 808 + 40, 40 + 16)
+        pupil.key("单词学习", "Down")
+        wait_for(lambda: page_difference(pupil, "单词学习", (16, 24), page) < 6, 10, "the unit page to show")
+        latencies = []
+        for i in range(CLICKS):
+            (x, y), clip = WORDS[i % 2]
+            at = pupil.click("单词学习", x, y)
+            onset = desktop.recorder.onset(TONES[clip], at)
+            if onset is None:
+                print("click %d: no sound" % (i + 1))
+                return 1
+            latencies.append(1000 * (onset - at))
+            time.sleep(max(0, at + 0.6 - time.monotonic()))
+        first, rest = latencies[0], latencies[1:]
+        median = statistics.median(latencies)
+        print("first click %.0f ms; median %.0f ms, p90 %.0f ms, slowest %.0f ms over %d clicks; first/median %.2fx"
+              % (first, median, sorted(latencies)[int(0.9 * len(latencies))], max(latencies), len(latencies),
+                 first / median))
+        print("after the first: median %.0f ms, slowest %.0f ms" % (statistics.median(rest), max(rest)))
+        return 0
+    finally:
+        if app and app.poll() is None:
+            app.terminate()
+            app.wait(10)
+        desktop.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
