@@ -1,17 +1,13 @@
 #include "platform/picture.h"
 
+#include "platform/content_file.h"
 #include "platform/error.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -34,47 +30,13 @@ constexpr long maxJpegMemory = maxPixels * 4 * sizeof(JCOEF) + 16'000'000;
     throw Error(QStringLiteral("JPEG error #%1").arg(code).toStdString());
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(fd_); }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads straight from the file system rather than through QFile so that the
-// message carries the system's own reason for the failure.
+// Read off the GUI thread, with a time limit, and only from a regular file.
 QByteArray readDiskFile(const QString& name)
 {
-    const auto fail = [&name] {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        throwCannotOpen(QFileInfo(name).absoluteFilePath(), reason);
-    };
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail();
-    const FileDescriptor file(fd);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        fail();
-    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < data.size()) {
-        const ssize_t got = ::read(file.get(), data.data() + filled, size_t(data.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail();
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    data.truncate(filled);
-    return data;
+    ContentFile file = readContentFile(name);
+    if (!file.data)
+        throwCannotOpen(file.path, file.failure);
+    return *std::move(file.data);
 }
 
 // A stored picture has no system reason to fail but being absent.

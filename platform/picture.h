@@ -9,7 +9,9 @@
 // of the call; a name starting with ":/" is a picture stored with the program.
 // Returns the whole decoded picture (Format_RGB32) or throws Error:
 //   "Unknown picture file extension (.%s)"   (checked before the file is opened)
-//   "Cannot open file "%s". %s"   (full path, the system's reason)
+//   "Cannot open file "%s". %s"   (full path, the system's reason, "Not a regular
+//                                  file." or that the file system stopped answering;
+//                                  see readContentFile)
 //   "JPEG error #%d"              (libjpeg's message code; warnings count as damage,
 //                                  and a header declaring over 50 megapixels is
 //                                  refused as JERR_IMAGE_TOO_BIG)
