@@ -20,6 +20,10 @@ constexpr qint64 maxPixels = 50'000'000;
 // picture at maxPixels, which libjpeg holds while it decodes such a picture.
 constexpr long maxJpegMemory = maxPixels * 4 * sizeof(JCOEF) + 16'000'000;
 
+// A progressive picture may come in thousands of valid scans, each a pass over
+// the whole picture: minutes of work for one hostile page. Encoders write about ten.
+constexpr int maxScans = 500;
+
 [[noreturn]] void throwCannotOpen(const QString& shownName, const QString& reason)
 {
     throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason).toStdString());
@@ -92,6 +96,12 @@ void cmykToRgb32(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted
     }
 }
 
+void limitScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > maxScans)
+        ERREXIT(info, JERR_BAD_PROGRESSION);
+}
+
 class JpegDecoder {
 public:
     JpegDecoder()
@@ -99,6 +109,7 @@ public:
         info_.err = jpeg_std_error(&errors_.manager);
         errors_.manager.error_exit = escapeOnError;
         errors_.manager.emit_message = escapeOnWarning;
+        progress_.progress_monitor = limitScans;
     }
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
@@ -109,6 +120,7 @@ public:
     {
         run([this] { jpeg_create_decompress(&info_); });
         info_.mem->max_memory_to_use = maxJpegMemory;
+        info_.progress = &progress_;
         run([&] {
             jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(data.constData()), data.size());
             jpeg_read_header(&info_, TRUE);
@@ -174,6 +186,7 @@ private:
     }
 
     JpegErrors errors_{};
+    jpeg_progress_mgr progress_{};
     jpeg_decompress_struct info_{};
 };
 
@@ -187,12 +200,17 @@ QImage decodeBitmap(const QString& name, const QByteArray& data)
 
 }  // namespace
 
+QImage decodeJpeg(const QByteArray& data)
+{
+    return JpegDecoder().decode(data);
+}
+
 QImage loadPicture(const QString& name)
 {
     const QString extension = extensionOf(name);
     const QString kind = extension.toLower();
     if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
-        return JpegDecoder().decode(readPictureFile(name));
+        return decodeJpeg(readPictureFile(name));
     if (kind == QLatin1String("bmp"))
         return decodeBitmap(name, readPictureFile(name));
     throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());

@@ -13,7 +13,11 @@
 //                                  file." or that the file system stopped answering;
 //                                  see readContentFile)
 //   "JPEG error #%d"              (libjpeg's message code; warnings count as damage,
-//                                  and a header declaring over 50 megapixels is
-//                                  refused as JERR_IMAGE_TOO_BIG)
+//                                  a header declaring over 50 megapixels is
+//                                  refused as JERR_IMAGE_TOO_BIG, a picture sent
+//                                  in over 500 scans as JERR_BAD_PROGRESSION)
 //   "Cannot read bitmap "%s"."    (the name as given)
 QImage loadPicture(const QString& name);
+
+// The JPEG decoder alone, on the file's bytes: loadPicture's result and errors.
+QImage decodeJpeg(const QByteArray& data);

@@ -384,6 +384,8 @@ TEST_F(PictureTest, FailuresReportTheCauseAndLeaveTheShownPictureAlone)
              return damaged("restart.jpg", jpeg);
          },
          fixed(jpegError(JWRN_MUST_RESYNC))},
+        {"sent in 2112 scans", [] { return QString(":/fixtures/picture/many-scans.jpg"); },
+         fixed(jpegError(JERR_BAD_PROGRESSION))},
         {"size bomb",
          [&] { return damaged("bomb.jpg", withDeclaredSize(good, 0xC0, 65000, 65000)); },
          fixed(jpegError(JERR_IMAGE_TOO_BIG))},
