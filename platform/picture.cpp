@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -116,7 +117,7 @@ public:
     // Also safe when creation failed half-way: the struct started zeroed.
     ~JpegDecoder() { jpeg_destroy_decompress(&info_); }
 
-    QImage decode(const QByteArray& data)
+    QImage decode(const QByteArray& data, qint64 pixelLimit)
     {
         run([this] { jpeg_create_decompress(&info_); });
         info_.mem->max_memory_to_use = maxJpegMemory;
@@ -126,7 +127,7 @@ public:
             jpeg_read_header(&info_, TRUE);
         });
         // Refused before jpeg_start_decompress, which allocates for the declared size.
-        if (qint64(info_.image_width) * info_.image_height > maxPixels)
+        if (qint64(info_.image_width) * info_.image_height > pixelLimit)
             throwJpegError(JERR_IMAGE_TOO_BIG);
         const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
         info_.out_color_space = cmyk ? JCS_CMYK : rgb32Layout;
@@ -200,9 +201,9 @@ QImage decodeBitmap(const QString& name, const QByteArray& data)
 
 }  // namespace
 
-QImage decodeJpeg(const QByteArray& data)
+QImage decodeJpeg(const QByteArray& data, qint64 pixelLimit)
 {
-    return JpegDecoder().decode(data);
+    return JpegDecoder().decode(data, std::min(pixelLimit, maxPixels));
 }
 
 QImage loadPicture(const QString& name)

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <limits>
+
 // Loads a picture, choosing the decoder by the name's extension (case ignored):
 // "jpg"/"jpeg" through libjpeg, "bmp" through the bitmap decoder.
 // A plain name is opened relative to the current working directory at the time
@@ -20,4 +22,6 @@
 QImage loadPicture(const QString& name);
 
 // The JPEG decoder alone, on the file's bytes: loadPicture's result and errors.
-QImage decodeJpeg(const QByteArray& data);
+// A lower pixel limit lets a fuzzer spend its time on the decoder's logic
+// rather than on filling pictures of the largest size allowed.
+QImage decodeJpeg(const QByteArray& data, qint64 pixelLimit = std::numeric_limits<qint64>::max());
