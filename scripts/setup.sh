@@ -14,7 +14,7 @@ run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
 content_packages=(espeak-ng lame haxe)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
-  libjpeg-turbo-progs sox python3)
+  libjpeg-turbo-progs sox python3 clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=() p
