@@ -144,6 +144,16 @@ void pause(GstElement* pipeline, GstBus* bus)
         throw Error(messageText(message.get()).toStdString());
 }
 
+// A picture or film is opened happily by playbin, which then plays it as
+// silence: with sound only asked for, it drops every other stream.
+void requireSound(GstElement* pipeline)
+{
+    gint streams = 0;
+    g_object_get(pipeline, "n-audio", &streams, nullptr);
+    if (streams == 0)
+        throw Error("The file holds no sound.");
+}
+
 } // namespace
 
 struct MediaPlayer::Clip {
@@ -197,6 +207,7 @@ void MediaPlayer::Open()
             throw ::Error(file.failure.toStdString());
         auto clip = std::make_unique<Clip>(*file.data, audioSink_);
         pause(clip->pipeline, clip->bus);
+        requireSound(clip->pipeline);
         clip_ = std::move(clip);
     } catch (const ::Error& e) {
         QString reason = QString::fromUtf8(e.what());

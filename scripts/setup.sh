@@ -14,7 +14,8 @@ run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)
 content_packages=(espeak-ng lame haxe)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
-  libjpeg-turbo-progs sox python3 clang libclang-rt-14-dev)
+  libjpeg-turbo-progs sox python3 clang libclang-rt-14-dev
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 install_missing() {
   local missing=() p

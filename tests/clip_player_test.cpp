@@ -223,6 +223,7 @@ TEST_F(ClipPlayer, BadFilesFailNamingTheFileAndLeaveThePlayerClosed)
 {
     ASSERT_EQ(::mkfifo("pipe.mp3", 0600), 0);
     ASSERT_EQ(::symlink("loop.mp3", "loop.mp3"), 0);
+    ASSERT_TRUE(QFile::copy(PICTURE_FILE, "picture.mp3"));
     struct Case {
         const char* file;
         std::string reason;
@@ -234,6 +235,7 @@ TEST_F(ClipPlayer, BadFilesFailNamingTheFileAndLeaveThePlayerClosed)
         { "folder.mp3", "Is a directory." },
         { "pipe.mp3", "Not a regular file." },
         { "loop.mp3", "Too many levels of symbolic links." },
+        { "picture.mp3", "The file holds no sound." },
     };
     MediaPlayer player(nullptr, testSink);
     // Repeated because the text of a failure reaches the bus on another thread
