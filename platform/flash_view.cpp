@@ -1,5 +1,8 @@
 #include "platform/flash_view.h"
 
+#include "platform/content_file.h"
+#include "platform/swf_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -174,6 +177,10 @@ void FlashView::load(const QString& path)
     }
     if (!file.isReadable()) {
         showMessage(QStringLiteral("无法播放游戏：无法读取文件 %1").arg(shown(path)));
+        return;
+    }
+    if (!isWholeSwf(readContentFile(path).data.value_or(QByteArray()))) {
+        showMessage(QStringLiteral("无法播放游戏：文件已损坏 %1").arg(shown(path)));
         return;
     }
     scheme_->serveMovie(file.absoluteFilePath());

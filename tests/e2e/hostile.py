@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from pupil import (Desktop, Failure, Pupil, check, make_tone, page_difference, picture_pixels,
+from pupil import (Desktop, Failure, Pupil, SKY, check, near, page_difference, picture_pixels,
                    prepare_content, wait_for, TONES)
 
 WORDS = "单词学习"
@@ -47,14 +47,14 @@ class ReadableDesktop(Desktop):
         self.atspi = Atspi
 
     def texts(self):
-        """Every name and label text of every running program, freshly read."""
+        """Every name and label text on show in every running program, freshly read."""
         atspi = self.atspi
         found = []
 
         def walk(node, depth):
             try:
                 name = node.get_name()
-                if name:
+                if name and node.get_state_set().contains(atspi.StateType.SHOWING):
                     found.append(name)
                 for i in range(node.get_child_count()):
                     child = node.get_child_at_index(i)
@@ -259,6 +259,12 @@ def bad_clips(session, page):
         f.write(good)
 
 
+def sky_pixel(pupil):
+    """A pixel of the game's sky, near the stage's top-left corner."""
+    x, y = pupil.client_origin(pupil.window(GAMES))
+    return pupil.pixel(pupil.screenshot(), x + 40 + 5, y + 16 + 5)
+
+
 def program_copy(program, workdir):
     """The program's folder as installed, for a game movie of the test's choosing."""
     source = os.path.dirname(program)
@@ -279,22 +285,31 @@ def bad_movies(desktop, program, content_folder, workdir):
     pupil = session.pupil
     try:
         cases = [
-            ("missing", None, "无法播放游戏"),
-            ("empty", b"", "无法播放游戏"),
-            ("not a Flash movie", b"This is a word list, not a game.\n" * 40, "无法播放游戏"),
-            ("a truncated Flash movie", good[:len(good) // 3], "无法播放游戏"),
+            ("missing", None, "无法播放游戏：找不到文件 "),
+            ("empty", b"", "无法播放游戏：文件已损坏 "),
+            ("not a Flash movie", b"This is a word list, not a game.\n" * 40, "无法播放游戏：文件已损坏 "),
+            ("a truncated Flash movie", good[:len(good) // 3], "无法播放游戏：文件已损坏 "),
         ]
+        open_word_page(session)
+        pupil.click(WORDS, 840 + 50, 552 + 30)  # 返回
+        wait_for(lambda: not pupil.windows(WORDS), 10, "the word screen to hide")
         pupil.click("Pelomi", 808 + 80, 408 + 36)
         pupil.window(GAMES)
         for what, data, message in cases:
-            if os.path.lexists(movie):
-                os.remove(movie)
+            # The good movie first: it plays after any bad one, and no earlier message stays on show.
+            with open(movie, "wb") as f:
+                f.write(good)
+            pupil.click(GAMES, 864 + 60, 72 + 24)  # 游戏一
+            wait_for(lambda: near(sky_pixel(pupil), SKY), 30, "the good movie's first frame")
+            wait_for(lambda: not [t for t in desktop.texts() if t.startswith("无法播放游戏")], 10,
+                     "the message to go")
+            os.remove(movie)
             if data is not None:
                 with open(movie, "wb") as f:
                     f.write(data)
             pupil.click(GAMES, 864 + 60, 72 + 24)  # 游戏一
             text = desktop.text_starting(message, 30)
-            check(True, "a game movie that is %s shows %r in the game area" % (what, text))
+            check(text == message + movie, "a game movie that is %s shows %r in the game area" % (what, text))
             check(not session.boxes(), "and no error box")
             # Another screen still works meanwhile.
             pupil.click(GAMES, 864 + 60, 496 + 24)  # 返回
