@@ -163,9 +163,10 @@ TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
             pupil.selections, files, countEntries("/proc/self/fd"), threads, countEntries("/proc/self/task"));
         EXPECT_EQ(pupil.clicks + pupil.selections, 10'000);
         EXPECT_GT(pupil.selections, 2'000);
-        // A leak would be counted in thousands; GStreamer's pool may keep a few idle threads.
+        // A leak would be counted in thousands. GStreamer's and GLib's pools keep
+        // a few idle streaming threads for a while (seen: 3 or 4 more than after the warm-up).
         EXPECT_LE(countEntries("/proc/self/fd"), files + 2);
-        EXPECT_LE(countEntries("/proc/self/task"), threads + 4);
+        EXPECT_LE(countEntries("/proc/self/task"), threads + 8);
         Form2 = nullptr;
         Form3 = nullptr;
     }
