@@ -77,6 +77,10 @@ FileDescriptor::~FileDescriptor()
 ContentFile readContentFile(const QString& name, std::chrono::milliseconds bound)
 {
     ContentFile result{QFileInfo(name).absoluteFilePath(), std::nullopt, {}};
+    if (abandonedWorkers >= maxAbandonedReads) {
+        result.failure = QStringLiteral("The file system has stopped answering.");
+        return result;
+    }
     std::optional<Outcome> outcome;
     try {
         outcome = runBounded(bound, [path = QFile::encodeName(result.path).toStdString()] {

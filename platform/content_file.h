@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -35,6 +36,7 @@ struct ContentFile {
 inline constexpr std::chrono::milliseconds contentReadBound = std::chrono::seconds(10);
 // Far beyond any page picture or clip; refused rather than read into memory.
 inline constexpr qint64 maxContentFileSize = qint64(256) << 20;
+inline constexpr int maxAbandonedReads = 4;
 
 // Reads a whole file, a plain name relative to the current working directory
 // at the time of the call. Only regular files (or links to them) are read:
@@ -44,13 +46,18 @@ inline constexpr qint64 maxContentFileSize = qint64(256) << 20;
 // The reading happens on a worker thread while the caller waits at most
 // `bound`: a network share or disk that stops answering holds up only that
 // worker, which is then abandoned and cleans up after itself if it ever returns.
+// While maxAbandonedReads are still stuck, further reads fail at once rather
+// than each hold the screen up for `bound` and leave another thread behind.
 ContentFile readContentFile(const QString& name, std::chrono::milliseconds bound = contentReadBound);
+
+// Workers given up on and not yet returned, across the program.
+inline std::atomic<int> abandonedWorkers = 0;
 
 // Runs work() on a thread of its own and waits at most `bound` for its result.
 // Returns nothing if it has not finished by then: a thread stuck in the kernel
-// cannot be cancelled, so it is left to finish on its own and to free what it
-// shares with the caller when it does. Throws std::system_error when no
-// thread can be started.
+// cannot be cancelled, so it is left to finish on its own (counted in
+// abandonedWorkers until it does) and to free what it shares with the caller.
+// Throws std::system_error when no thread can be started.
 template <typename Work>
 auto runBounded(std::chrono::milliseconds bound, Work work) -> std::optional<decltype(work())>
 {
@@ -59,15 +66,21 @@ auto runBounded(std::chrono::milliseconds bound, Work work) -> std::optional<dec
         std::mutex mutex;
         std::condition_variable finished;
         std::optional<Result> result;
+        bool abandoned = false;
     };
     auto shared = std::make_shared<Shared>();
     std::thread([shared, work = std::move(work)]() mutable {
         Result result = work();
         const std::lock_guard lock(shared->mutex);
+        if (shared->abandoned)
+            --abandonedWorkers;
         shared->result = std::move(result);
         shared->finished.notify_one();
     }).detach();
     std::unique_lock lock(shared->mutex);
-    shared->finished.wait_for(lock, bound, [&shared] { return shared->result.has_value(); });
+    if (!shared->finished.wait_for(lock, bound, [&shared] { return shared->result.has_value(); })) {
+        shared->abandoned = true;
+        ++abandonedWorkers;
+    }
     return std::move(shared->result);
 }

@@ -129,13 +129,49 @@ TEST_F(ContentFileTest, AStuckReadIsAbandonedAfterTheBoundAndFinishesSafelyLater
     EXPECT_LT(waited, 2s);
 
     release = true;
-    while (!finished)
+    // The worker stores its result where nobody waits for it and lets go; ASan watches.
+    const auto deadline = Clock::now() + 10s;
+    while ((!finished || abandonedWorkers > 0) && Clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(50ms);  // the worker stores its result and lets go; ASan watches
+    std::this_thread::sleep_for(20ms);
 
     const auto quick = runBounded(10s, [] { return 42; });
     ASSERT_TRUE(quick);
     EXPECT_EQ(*quick, 42);
+    EXPECT_EQ(abandonedWorkers, 0);
+}
+
+// Each stuck read would otherwise hold the screen for the whole bound and leave
+// one more thread behind.
+TEST_F(ContentFileTest, WhileReadsAreStuckFurtherReadsFailAtOnce)
+{
+    write("page.jpg", "bytes");
+    std::atomic<bool> release = false;
+    std::atomic<int> returned = 0;
+    for (int n = 0; n < maxAbandonedReads; ++n)
+        EXPECT_FALSE(runBounded(20ms, [&] {
+            while (!release)
+                std::this_thread::sleep_for(5ms);
+            ++returned;
+            return 0;
+        }));
+    EXPECT_EQ(abandonedWorkers, maxAbandonedReads);
+
+    const auto start = Clock::now();
+    const ContentFile refused = readContentFile("page.jpg");
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_FALSE(refused.data);
+    EXPECT_EQ(refused.failure.toStdString(), "The file system has stopped answering.");
+
+    release = true;
+    const auto deadline = Clock::now() + 10s;
+    while (abandonedWorkers > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(returned, maxAbandonedReads);
+    EXPECT_EQ(abandonedWorkers, 0);
+    const ContentFile read = readContentFile("page.jpg");
+    ASSERT_TRUE(read.data);
+    EXPECT_EQ(*read.data, "bytes");
 }
 
 }  // namespace
