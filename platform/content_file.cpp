@@ -22,18 +22,19 @@ struct Outcome {
     int error = 0;  // errno, notRegular, or 0
 };
 
-// Opening without blocking makes a named pipe with no writer (or a device
-// waiting for a carrier) open at once; what was opened is then checked on
-// the descriptor itself, so nothing can be swapped in between.
+// The name is first resolved to a bare reference (O_PATH), which opens
+// nothing: a named pipe with no writer would block a real open, and opening
+// some devices has effects of its own. Only once that reference is known to be
+// a regular file is the very same file opened for reading, through it, so
+// nothing can be swapped in between.
 Outcome readRegularFile(const std::string& path)
 {
     Outcome out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    const FileDescriptor reference(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (reference.get() < 0)
         return {{}, errno};
-    const FileDescriptor file(fd);
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
+    if (::fstat(reference.get(), &status) != 0)
         return {{}, errno};
     if (S_ISDIR(status.st_mode))
         return {{}, EISDIR};
@@ -41,7 +42,10 @@ Outcome readRegularFile(const std::string& path)
         return {{}, notRegular};
     if (status.st_size > maxContentFileSize)
         return {{}, EFBIG};
-    ::fcntl(file.get(), F_SETFL, 0);
+    const std::string same = "/proc/self/fd/" + std::to_string(reference.get());
+    const FileDescriptor file(::open(same.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return {{}, errno};
 
     out.data.resize(qsizetype(status.st_size));
     qsizetype filled = 0;

@@ -96,7 +96,7 @@ TEST_F(ContentFileTest, AnythingButARegularFileIsRefusedAtOnceWithItsReason)
         {"dangling.jpg", systemReason(ENOENT)},
         {"folder.jpg", systemReason(EISDIR)},
         {"pipe.mp3", "Not a regular file."},
-        {"socket.mp3", systemReason(ENXIO)},  // sockets cannot be opened at all
+        {"socket.mp3", "Not a regular file."},
         {"zero.jpg", "Not a regular file."},
         {"loop-a.jpg", systemReason(ELOOP)},
         {"huge.mp3", systemReason(EFBIG)},
