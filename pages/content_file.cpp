@@ -2,16 +2,11 @@
 
 #include "pages/textbook.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
-#include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -365,42 +360,13 @@ std::string writeContentFile(const ContentFile& file)
 
 std::optional<ContentFile> readContentFile(const QString& path)
 {
-    const auto cannotOpen = [&](const char* reason) {
-        return Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(reason))
-                         .toStdString());
-    };
-    // Not blocking: a pipe or a device under the name must not hang the program.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw cannotOpen(std::strerror(errno));
-    }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool small = info.st_size <= maxFileBytes;
-    std::string text;
-    int readError = 0;
-    if (regular && small) {
-        text.resize(std::size_t(info.st_size));
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                readError = n < 0 ? errno : 0;
-                break;
-            }
-            got += std::size_t(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    if (!regular)
-        throw cannotOpen(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "It is not a regular file.");
-    if (readError)
-        throw cannotOpen(std::strerror(readError));
+    const WholeFile read = readWholeFile(path);
+    if (read.missing)
+        return std::nullopt;
+    if (!read.data)
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(read.path, read.failure).toStdString());
+    const bool small = read.data->size() <= maxFileBytes;
+    const std::string text = small ? read.data->toStdString() : std::string();
     const auto prefix = QStringLiteral("Content file \"%1\"").arg(path).toStdString();
     if (!small)
         throw Error(prefix + ": the file is larger than 1 MB");

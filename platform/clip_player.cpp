@@ -1,14 +1,19 @@
 #include "platform/clip_player.h"
 
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +30,6 @@ template <typename T, void (*release)(T*)>
 struct Releaser {
     void operator()(T* p) const { release(p); }
 };
-using Text = std::unique_ptr<gchar, Releaser<void, g_free>>;
 using GErrorPtr = std::unique_ptr<GError, Releaser<GError, g_error_free>>;
 using Message = std::unique_ptr<GstMessage, Releaser<GstMessage, gst_message_unref>>;
 using Element = std::unique_ptr<GstElement, Releaser<void, gst_object_unref>>;
@@ -85,18 +89,40 @@ GstElement* makeAudioSink(const QString& description)
     return bin;
 }
 
-Element makePipeline(const QString& fileName, const QString& sinkDescription)
+// The clip's bytes in an anonymous in-memory file. The media system reads
+// that instead of the content folder, so once the clip has been read (off the
+// GUI thread, with a time limit) no state change or close can wait on a
+// stalled disk or share.
+FileDescriptor inMemory(const QByteArray& data)
+{
+    FileDescriptor file(::memfd_create("pelomi-clip", MFD_CLOEXEC));
+    if (file.get() < 0)
+        throw Error(std::strerror(errno));
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t put = ::write(file.get(), data.constData() + written, size_t(data.size() - written));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            throw Error(std::strerror(errno));
+        written += put;
+    }
+    ::lseek(file.get(), 0, SEEK_SET);
+    return file;
+}
+
+Element makePipeline(const FileDescriptor& clip, const QString& sinkDescription)
 {
     MediaPlayer::initialise();
-    GError* raw = nullptr;
-    Text uri(gst_filename_to_uri(QFile::encodeName(fileName).constData(), &raw));
-    if (!uri)
-        throw Error(GErrorPtr(raw)->message);
+    // Through the descriptor's name rather than fd://, so the media system
+    // opens a file of its own: it reads that on demand and seeks in it, as it
+    // needs to for Ogg, where fdsrc could only stream.
+    const QByteArray uri = "file:///proc/self/fd/" + QByteArray::number(clip.get());
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin)
         throw Error("The media system has no playbin.");
     Element pipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    g_object_set(playbin, "uri", uri.get(), "flags", playAudio | playSoftVolume,
+    g_object_set(playbin, "uri", uri.constData(), "flags", playAudio | playSoftVolume,
         "audio-sink", makeAudioSink(sinkDescription), nullptr);
     return pipeline;
 }
@@ -119,11 +145,22 @@ void pause(GstElement* pipeline, GstBus* bus)
         throw Error(messageText(message.get()).toStdString());
 }
 
+// A picture or film is opened happily by playbin, which then plays it as
+// silence: with sound only asked for, it drops every other stream.
+void requireSound(GstElement* pipeline)
+{
+    gint streams = 0;
+    g_object_get(pipeline, "n-audio", &streams, nullptr);
+    if (streams == 0)
+        throw Error("The file holds no sound.");
+}
+
 } // namespace
 
 struct MediaPlayer::Clip {
-    explicit Clip(Element element)
-        : pipeline(element.release())
+    explicit Clip(const QByteArray& data, const QString& sinkDescription)
+        : file(inMemory(data))
+        , pipeline(makePipeline(file, sinkDescription).release())
         , bus(gst_element_get_bus(pipeline))
     {
     }
@@ -138,6 +175,7 @@ struct MediaPlayer::Clip {
         gst_object_unref(pipeline);
     }
 
+    FileDescriptor file;  // read by the pipeline, so released after it
     GstElement* pipeline;
     GstBus* bus;
     std::unique_ptr<QSocketNotifier> busWatch;
@@ -175,45 +213,33 @@ static QByteArray silentMp3()
 
 void MediaPlayer::warmUp()
 {
-    initialise();
-    static const QByteArray silence = silentMp3();
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
-    if (!playbin || !sink) {
-        if (playbin)
-            gst_object_unref(gst_object_ref_sink(playbin));
-        if (sink)
-            gst_object_unref(gst_object_ref_sink(sink));
-        return;
-    }
-    Element pipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    g_object_set(playbin, "uri", "appsrc://", "flags", playAudio | playSoftVolume, "audio-sink", sink, nullptr);
-    g_signal_connect(playbin, "source-setup", G_CALLBACK(+[](GstElement*, GstElement* source, gpointer) {
-        GstBuffer* buffer = gst_buffer_new_memdup(silence.constData(), gsize(silence.size()));
-        GstFlowReturn flow;
-        g_signal_emit_by_name(source, "push-buffer", buffer, &flow);
-        gst_buffer_unref(buffer);
-        g_signal_emit_by_name(source, "end-of-stream", &flow);
-    }), nullptr);
-    GstBus* bus = gst_element_get_bus(playbin);
     try {
-        pause(playbin, bus);
+        const Clip silence(silentMp3(), {});
+        pause(silence.pipeline, silence.bus);
     } catch (const ::Error&) {
+        // Nothing to ready: the first click will say what is wrong.
     }
-    gst_element_set_state(playbin, GST_STATE_NULL);
-    gst_object_unref(bus);
 }
 
 void MediaPlayer::Open()
 {
     Close();
+    const WholeFile file = readWholeFile(fileName_);
     try {
-        auto clip = std::make_unique<Clip>(makePipeline(fileName_, audioSink_));
+        if (!file.data)
+            throw ::Error(file.failure.toStdString());
+        auto clip = std::make_unique<Clip>(*file.data, audioSink_);
         pause(clip->pipeline, clip->bus);
+        requireSound(clip->pipeline);
         clip_ = std::move(clip);
     } catch (const ::Error& e) {
-        fail(OpenFailed, QString::fromUtf8(e.what()));
-        throw;
+        QString reason = QString::fromUtf8(e.what());
+        // The system's reasons come without a full stop, the media system's with one.
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        const QString message = QStringLiteral("Cannot open clip \"%1\". %2").arg(file.path, reason);
+        fail(OpenFailed, message);
+        throw ::Error(message.toStdString());
     }
     watchBus();
     succeed();

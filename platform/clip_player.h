@@ -25,8 +25,10 @@ public:
     void setWait(bool wait) { wait_ = wait; }
     void setNotify(bool notify) { notify_ = notify; }
 
-    // Closes any open clip, then opens fileName(). Throws Error with the media
-    // system's own text on failure, leaving the player closed.
+    // Closes any open clip, then opens fileName(): reads the whole file (see
+    // readWholeFile) and has the media system open it from memory. On failure
+    // throws Error "Cannot open clip "<full path>". <reason>", the reason being the
+    // system's or the media system's own text, and leaves the player closed.
     void Open();
     // Plays the open clip from its start and returns at once. A failure is
     // kept as Error()/errorText(), not raised.

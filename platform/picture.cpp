@@ -1,17 +1,14 @@
 #include "platform/picture.h"
 
+#include "platform/whole_file.h"
 #include "platform/error.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -24,6 +21,10 @@ constexpr qint64 maxPixels = 50'000'000;
 // picture at maxPixels, which libjpeg holds while it decodes such a picture.
 constexpr long maxJpegMemory = maxPixels * 4 * sizeof(JCOEF) + 16'000'000;
 
+// A progressive picture may come in thousands of valid scans, each a pass over
+// the whole picture: minutes of work for one hostile page. Encoders write about ten.
+constexpr int maxScans = 500;
+
 [[noreturn]] void throwCannotOpen(const QString& shownName, const QString& reason)
 {
     throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason).toStdString());
@@ -34,47 +35,13 @@ constexpr long maxJpegMemory = maxPixels * 4 * sizeof(JCOEF) + 16'000'000;
     throw Error(QStringLiteral("JPEG error #%1").arg(code).toStdString());
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(fd_); }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads straight from the file system rather than through QFile so that the
-// message carries the system's own reason for the failure.
+// Read off the GUI thread, with a time limit, and only from a regular file.
 QByteArray readDiskFile(const QString& name)
 {
-    const auto fail = [&name] {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        throwCannotOpen(QFileInfo(name).absoluteFilePath(), reason);
-    };
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail();
-    const FileDescriptor file(fd);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        fail();
-    QByteArray data(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < data.size()) {
-        const ssize_t got = ::read(file.get(), data.data() + filled, size_t(data.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail();
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    data.truncate(filled);
-    return data;
+    WholeFile file = readWholeFile(name);
+    if (!file.data)
+        throwCannotOpen(file.path, file.failure);
+    return *std::move(file.data);
 }
 
 // A stored picture has no system reason to fail but being absent.
@@ -130,6 +97,12 @@ void cmykToRgb32(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted
     }
 }
 
+void limitScans(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > maxScans)
+        ERREXIT(info, JERR_BAD_PROGRESSION);
+}
+
 class JpegDecoder {
 public:
     JpegDecoder()
@@ -137,22 +110,24 @@ public:
         info_.err = jpeg_std_error(&errors_.manager);
         errors_.manager.error_exit = escapeOnError;
         errors_.manager.emit_message = escapeOnWarning;
+        progress_.progress_monitor = limitScans;
     }
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
     // Also safe when creation failed half-way: the struct started zeroed.
     ~JpegDecoder() { jpeg_destroy_decompress(&info_); }
 
-    QImage decode(const QByteArray& data)
+    QImage decode(const QByteArray& data, qint64 pixelLimit)
     {
         run([this] { jpeg_create_decompress(&info_); });
         info_.mem->max_memory_to_use = maxJpegMemory;
+        info_.progress = &progress_;
         run([&] {
             jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(data.constData()), data.size());
             jpeg_read_header(&info_, TRUE);
         });
         // Refused before jpeg_start_decompress, which allocates for the declared size.
-        if (qint64(info_.image_width) * info_.image_height > maxPixels)
+        if (qint64(info_.image_width) * info_.image_height > pixelLimit)
             throwJpegError(JERR_IMAGE_TOO_BIG);
         const bool cmyk = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
         info_.out_color_space = cmyk ? JCS_CMYK : rgb32Layout;
@@ -212,6 +187,7 @@ private:
     }
 
     JpegErrors errors_{};
+    jpeg_progress_mgr progress_{};
     jpeg_decompress_struct info_{};
 };
 
@@ -225,12 +201,17 @@ QImage decodeBitmap(const QString& name, const QByteArray& data)
 
 }  // namespace
 
+QImage decodeJpeg(const QByteArray& data, qint64 pixelLimit)
+{
+    return JpegDecoder().decode(data, std::min(pixelLimit, maxPixels));
+}
+
 QImage loadPicture(const QString& name)
 {
     const QString extension = extensionOf(name);
     const QString kind = extension.toLower();
     if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
-        return JpegDecoder().decode(readPictureFile(name));
+        return decodeJpeg(readPictureFile(name));
     if (kind == QLatin1String("bmp"))
         return decodeBitmap(name, readPictureFile(name));
     throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());

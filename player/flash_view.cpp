@@ -1,5 +1,8 @@
 #include "player/flash_view.h"
 
+#include "platform/swf_file.h"
+#include "platform/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +153,10 @@ void FlashView::load(int load, const QString& path, const QJsonObject& settings)
     }
     if (!file.isReadable()) {
         fail(QStringLiteral("无法播放游戏：无法读取文件 %1").arg(displayed(path)));
+        return;
+    }
+    if (!isWholeSwf(readWholeFile(path).data.value_or(QByteArray()))) {
+        fail(QStringLiteral("无法播放游戏：文件已损坏 %1").arg(displayed(path)));
         return;
     }
     scheme_->serveMovie(file.absoluteFilePath());

@@ -17,7 +17,8 @@ content_packages=(espeak-ng lame haxe)
 # CPack's Debian packages: dpkg-shlibdeps finds the libraries, file finds the programs.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
-  libjpeg-turbo-progs sox python3 lintian desktop-file-utils appstream)
+  libjpeg-turbo-progs sox python3 lintian desktop-file-utils appstream clang libclang-rt-14-dev
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 install_missing() {
   local missing=() p

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -35,7 +38,7 @@ const QString testSink = QStringLiteral(
 constexpr double sampleRate = 44100;
 
 // The tone clips made by the build (tests/CMakeLists.txt).
-constexpr double low = 440, high = 880, top = 1320, shortTone = 660;
+constexpr double low = 440, high = 880, top = 1320, shortTone = 660, wave = 550, vorbis = 990;
 
 // One buffer that reached a test sink. Each opened clip has its own sink, and
 // GStreamer never reuses a sink's name within a process.
@@ -216,31 +219,51 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(ClipPlayer, BadFilesFailWithTheMediaSystemsTextAndLeaveThePlayerClosed)
+TEST_F(ClipPlayer, BadFilesFailNamingTheFileAndLeaveThePlayerClosed)
 {
+    ASSERT_EQ(::mkfifo("pipe.mp3", 0600), 0);
+    ASSERT_EQ(::symlink("loop.mp3", "loop.mp3"), 0);
+    ASSERT_TRUE(QFile::copy(PICTURE_FILE, "picture.mp3"));
     struct Case {
         const char* file;
-        std::string text;
+        std::string reason;
     };
     const Case cases[] = {
-        { "missing.mp3", "Resource not found." },
+        { "missing.mp3", "No such file or directory." },
         { "not audio.mp3", "Could not determine type of stream." },
         { "empty.mp3", "Stream contains no data." },
-        { "folder.mp3", "\"" + QDir::current().filePath("folder.mp3").toStdString() + "\" is a directory." },
+        { "folder.mp3", "Is a directory." },
+        { "pipe.mp3", "Not a regular file." },
+        { "loop.mp3", "Too many levels of symbolic links." },
+        { "picture.mp3", "The file holds no sound." },
     };
     MediaPlayer player(nullptr, testSink);
     // Repeated because the text of a failure reaches the bus on another thread
     // and a wait on the state alone lost it in a good share of tries.
     for (const Case& bad : cases) {
+        const std::string text = "Cannot open clip \"" + QDir::current().filePath(bad.file).toStdString() + "\". " + bad.reason;
         for (int round = 0; round < 30; ++round) {
             player.setFileName("low.mp3");
             player.Open();
             player.setFileName(bad.file);
-            ASSERT_EQ(openError(player), bad.text) << bad.file << ", round " << round;
+            ASSERT_EQ(openError(player), text) << bad.file << ", round " << round;
             EXPECT_FALSE(player.isOpen());
             EXPECT_EQ(player.Error(), MediaPlayer::OpenFailed);
-            EXPECT_EQ(player.errorText().toStdString(), bad.text);
+            EXPECT_EQ(player.errorText().toStdString(), text);
         }
+    }
+}
+
+// The media system goes by what a file holds, not by its name.
+TEST_F(ClipPlayer, OtherSoundFormatsNamedMp3Play)
+{
+    MediaPlayer player(nullptr, testSink);
+    for (const auto& [fixture, hertz] : { std::pair { "wave.wav", wave }, std::pair { "vorbis.ogg", vorbis } }) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CLIP_DIR "/") + fixture, "clip.mp3"));
+        const auto start = Clock::now();
+        openAndPlay(player, "clip.mp3");
+        EXPECT_NE(waitUntilSounding(hertz, start), "") << fixture << ": " << player.errorText().toStdString();
+        QFile::remove("clip.mp3");
     }
 }
 
@@ -502,7 +525,8 @@ TEST_F(ClipPlayer, WithNoSoundServerOpenFailsWithItsText)
 {
     const ChildResult result = playOnRealOutput("unix:" + folder.filePath("no-server"), folder.path());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output.trimmed(), "Open failed: Failed to connect: Connection refused");
+    EXPECT_EQ(result.output.trimmed(),
+        "Open failed: Cannot open clip \"" + QDir(folder.path()).filePath("short.mp3") + "\". Failed to connect: Connection refused.");
 }
 
 TEST_F(ClipPlayer, PlaysToTheEndOnAPulseAudioServer)

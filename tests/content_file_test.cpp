@@ -237,7 +237,7 @@ TEST_F(ContentFileOnDisk, ReadsOnlyAPlainFile)
 
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
     EXPECT_EQ(errorOf(path("fifo")), "Cannot open file \"" + path("fifo").toStdString()
-                                         + "\". It is not a regular file.");
+                                         + "\". Not a regular file.");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -348,6 +349,12 @@ TEST_F(PictureTest, FailuresReportTheCauseAndLeaveTheShownPictureAlone)
         {"missing file in a folder", [] { return QString("unit9/Missing.JPG"); }, cwdMessage("unit9/Missing.JPG", ENOENT)},
         {"folder named like a picture", [] { QDir().mkdir("folder.jpg"); return QString("folder.jpg"); },
          cwdMessage("folder.jpg", EISDIR)},
+        {"named pipe", [] { ::mkfifo("pipe.jpg", 0600); return QString("pipe.jpg"); },
+         [this] { return "Cannot open file \"" + path("pipe.jpg").toStdString() + "\". Not a regular file."; }},
+        {"link to a device", [] { QFile::link("/dev/zero", "zero.JPG"); return QString("zero.JPG"); },
+         [this] { return "Cannot open file \"" + path("zero.JPG").toStdString() + "\". Not a regular file."; }},
+        {"link loop", [] { QFile::link("loop.jpg", "loop.jpg"); return QString("loop.jpg"); },
+         cwdMessage("loop.jpg", ELOOP)},
         {"missing stored picture", [] { return QString(":/fixtures/picture/none.jpg"); },
          fixed(std::string("Cannot open file \":/fixtures/picture/none.jpg\". ") + std::strerror(ENOENT))},
         {"PNG", [&] { return damaged("page.png", good); }, fixed("Unknown picture file extension (.png)")},
@@ -377,6 +384,8 @@ TEST_F(PictureTest, FailuresReportTheCauseAndLeaveTheShownPictureAlone)
              return damaged("restart.jpg", jpeg);
          },
          fixed(jpegError(JWRN_MUST_RESYNC))},
+        {"sent in 2112 scans", [] { return QString(":/fixtures/picture/many-scans.jpg"); },
+         fixed(jpegError(JERR_BAD_PROGRESSION))},
         {"size bomb",
          [&] { return damaged("bomb.jpg", withDeclaredSize(good, 0xC0, 65000, 65000)); },
          fixed(jpegError(JERR_IMAGE_TOO_BIG))},

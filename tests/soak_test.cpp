@@ -1,0 +1,201 @@
+// Drives the word and lesson screens as a pupil would, 10 000 clicks and
+// selections in all, on Qt's offscreen platform with a sound output that plays
+// in real time into nothing. In the sanitizer build any memory error or leak
+// fails it; open files and threads must end where they began.
+#include "pages/Unit2.h"
+#include "pages/Unit3.h"
+#include "platform/clip_player.h"
+#include "platform/controls.h"
+#include "platform/error_path.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList reported;
+
+// The screens' players ask GStreamer for "pulsesink" by name; here that name
+// makes a fakesink that renders in real time, as a sound card would.
+void replaceTheSoundOutput()
+{
+    GstRegistry* registry = gst_registry_get();
+    GstElementFactory* fake = gst_element_factory_find("fakesink");
+    auto* loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(fake)));
+    const GType fakeSink = gst_element_factory_get_element_type(loaded);
+    GTypeQuery sizes;
+    g_type_query(fakeSink, &sizes);
+    const GType silentSink = g_type_register_static_simple(fakeSink, "PelomiSoakSink", sizes.class_size, nullptr,
+        sizes.instance_size, [](GTypeInstance* sink, gpointer) { g_object_set(sink, "sync", TRUE, nullptr); },
+        GTypeFlags(0));
+    gst_object_unref(loaded);
+    gst_object_unref(fake);
+    if (GstPluginFeature* pulse = gst_registry_lookup_feature(registry, "pulsesink")) {
+        gst_registry_remove_feature(registry, pulse);
+        gst_object_unref(pulse);
+    }
+    gst_element_register(nullptr, "pulsesink", GST_RANK_NONE, silentSink);
+}
+
+int countEntries(const char* folder)
+{
+    return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+void pump(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+}
+
+// A textbook folder for the two screens' content tables: every page picture
+// and clip they name, but for one page that is a named pipe and one clip that
+// is missing, so that the error path is soaked too.
+class Textbook {
+public:
+    static constexpr char brokenPage[] = "1-4.JPG";
+    static constexpr char missingClip[] = "word-1-10.mp3";
+
+    Textbook()
+    {
+        const char* tones[] = {"low", "high", "top", "short"};
+        int next = 0;
+        for (const ContentTable* table : {&wordContent, &lessonContent})
+            for (const ContentRow& row : table->rows) {
+                if (QLatin1String(row.picture) != QLatin1String(brokenPage))
+                    QFile::copy(PICTURE_FILE, path(row.picture));
+                for (const HotspotCell& cell : row.cells)
+                    if (cell.clip && QLatin1String(cell.clip) != QLatin1String(missingClip))
+                        QFile::copy(QStringLiteral(CLIP_DIR "/%1.mp3").arg(tones[next++ % 4]), path(cell.clip));
+            }
+        ::mkfifo(QFile::encodeName(path(brokenPage)).constData(), 0600);
+    }
+
+    QString path(const char* name) const { return folder_.filePath(QString::fromUtf8(name)); }
+    QString folder() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+class Pupil {
+public:
+    explicit Pupil(unsigned seed) : random_(seed) {}
+
+    // Picks a unit or page, or clicks a hotspot of either screen.
+    void act(QWidget* words, QWidget* lessons)
+    {
+        QWidget* screen = pick(2) ? words : lessons;
+        auto* selector = control<ComboBox>(screen, "ComboBox1");
+        if (pick(4) == 0) {
+            // Keys as the pupil uses them: from the entry before (or after) the one wanted.
+            const int wanted = pick(selector == control<ComboBox>(words, "ComboBox1") ? 11 : 8);
+            selector->setCurrentIndex(wanted == 0 ? 1 : wanted - 1);
+            QTest::keyClick(selector, wanted == 0 ? Qt::Key_Up : Qt::Key_Down);
+            ++selections;
+        } else {
+            const int hotspots = screen == words ? 10 : 3;
+            const QByteArray name = "Image" + QByteArray::number(2 + pick(hotspots));
+            QTest::mouseClick(control<Hotspot>(screen, name.constData()), Qt::LeftButton);
+            ++clicks;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    int clicks = 0;
+    int selections = 0;
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    std::mt19937 random_;
+};
+
+TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
+{
+    Textbook book;
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(book.folder()));
+    {
+        TForm2 words;
+        TForm3 lessons;
+        Form2 = &words;
+        Form3 = &lessons;
+        words.show();
+        lessons.show();
+        const auto settle = [&] {
+            control<MediaPlayer>(&words, "MediaPlayer1")->Close();
+            control<MediaPlayer>(&lessons, "MediaPlayer1")->Close();
+            pump(500);
+        };
+
+        Pupil pupil(20240601);
+        // The first actions load the decoders and fill GStreamer's thread pool.
+        constexpr int warmUp = 300;
+        for (int n = 0; n < warmUp; ++n)
+            pupil.act(&words, &lessons);
+        settle();
+        const int files = countEntries("/proc/self/fd");
+        const int threads = countEntries("/proc/self/task");
+
+        for (int n = warmUp; n < 10'000; ++n)
+            pupil.act(&words, &lessons);
+        settle();
+        std::printf("%d clicks, %d selections; open files %d -> %d, threads %d -> %d\n", pupil.clicks,
+            pupil.selections, files, countEntries("/proc/self/fd"), threads, countEntries("/proc/self/task"));
+        EXPECT_EQ(pupil.clicks + pupil.selections, 10'000);
+        EXPECT_GT(pupil.selections, 2'000);
+        // A leak would be counted in thousands. GStreamer's and GLib's pools keep
+        // a few idle streaming threads for a while (seen: 3 or 4 more than after the warm-up).
+        EXPECT_LE(countEntries("/proc/self/fd"), files + 2);
+        EXPECT_LE(countEntries("/proc/self/task"), threads + 8);
+        Form2 = nullptr;
+        Form3 = nullptr;
+    }
+    QDir::setCurrent(startFolder);
+
+    // Only the broken page and the missing clip were reported, each many times.
+    std::map<QString, int> messages;
+    for (const QString& message : reported)
+        ++messages[message];
+    const QString brokenPage = QStringLiteral("Cannot open file \"%1\". Not a regular file.")
+                                   .arg(book.path(Textbook::brokenPage));
+    const QString missingClip = QStringLiteral("Cannot open clip \"%1\". No such file or directory.")
+                                    .arg(book.path(Textbook::missingClip));
+    EXPECT_EQ(messages.size(), 2u) << reported.join('\n').toStdString();
+    EXPECT_GT(messages[brokenPage], 10);
+    EXPECT_GT(messages[missingClip], 10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The expected texts are the system's own, untranslated.
+    qputenv("LC_ALL", "C.UTF-8");
+    QApplication app(argc, argv);
+    MediaPlayer::initialise();
+    replaceTheSoundOutput();
+    setErrorReporter([](const QString& message) { reported << message; });
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
