@@ -364,7 +364,7 @@ std::optional<ContentFile> readContentFile(const QString& path)
     if (read.missing)
         return std::nullopt;
     if (!read.data)
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(read.path, read.failure).toStdString());
+        throw Error(cannotOpenFile(read.path, read.failure).toStdString());
     const bool small = read.data->size() <= maxFileBytes;
     const std::string text = small ? read.data->toStdString() : std::string();
     const auto prefix = QStringLiteral("Content file \"%1\"").arg(path).toStdString();

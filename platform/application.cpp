@@ -29,7 +29,6 @@ Application::Application(int& argc, char** argv)
     setApplicationName(QString::fromUtf8(applicationTitle));
     setWindowIcon(QIcon(QStringLiteral(":/assets/pelomi.xpm")));
     installFlashControl();
-    installEventFilter(this);
 }
 
 Application::~Application()
@@ -57,19 +56,11 @@ void Application::showFirst(QWidget* window)
     window->show();
     painting.exec(QEventLoop::ExcludeUserInputEvents);
     window->removeEventFilter(&watch);
-}
-
-// Start-up does only what the first paint needs. Once a window has been
-// painted, the media system, the MP3 decoder and the sound output are made
-// ready off the GUI thread, so that the first click costs what later ones
-// do; a click before that has finished waits only for what it needs.
-bool Application::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Paint) {
-        removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] { mediaWarmUp_ = std::thread(MediaPlayer::warmUp); });
-    }
-    return QApplication::eventFilter(watched, event);
+    // Start-up does only what the first paint needs. Now the media system,
+    // the MP3 decoder and the sound output are made ready off the GUI thread,
+    // so that the first click costs what later ones do; a click before that
+    // has finished waits only for what it needs.
+    mediaWarmUp_ = std::thread(MediaPlayer::warmUp);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -7,8 +7,8 @@
 inline constexpr char applicationTitle[] = "Pelomi";
 
 // The application object. Constructing it chooses the window system and
-// makes the object system's controls available; once the first window has
-// been painted, it readies the media system in the background. Its notify()
+// makes the object system's controls available; once showFirst has had the
+// first window painted, it readies the media system in the background. Its notify()
 // is the last net for an error that escaped a handler.
 class Application : public QApplication {
 public:
@@ -21,7 +21,6 @@ public:
     // reach a screen that does not exist yet.
     void showFirst(QWidget* window);
     bool notify(QObject* receiver, QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::thread mediaWarmUp_;

@@ -27,7 +27,7 @@ constexpr int maxScans = 500;
 
 [[noreturn]] void throwCannotOpen(const QString& shownName, const QString& reason)
 {
-    throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(shownName, reason).toStdString());
+    throw Error(cannotOpenFile(shownName, reason).toStdString());
 }
 
 [[noreturn]] void throwJpegError(int code)

@@ -105,3 +105,8 @@ WholeFile readWholeFile(const QString& name, std::chrono::milliseconds bound)
         result.data = std::move(outcome->data);
     return result;
 }
+
+QString cannotOpenFile(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+}

@@ -33,6 +33,10 @@ struct WholeFile {
     bool missing = false;             // no file of that name (the failure says so too)
 };
 
+// How a file that cannot be read is named in the error box:
+// "Cannot open file "PATH". REASON".
+QString cannotOpenFile(const QString& path, const QString& reason);
+
 // Past this the file system is taken to have stopped answering.
 inline constexpr std::chrono::milliseconds wholeFileReadBound = std::chrono::seconds(10);
 // Far beyond any page picture or clip; refused rather than read into memory.

@@ -9,6 +9,7 @@ of the program goes on working. Texts are read as a screen reader reads them
 (AT-SPI); sound is heard through the recording of the sound output.
 """
 import argparse
+import functools
 import os
 import shutil
 import signal
@@ -161,6 +162,19 @@ def open_word_page(session):
     return page
 
 
+def writes(path, data):
+    """A case's set-up: PATH holds DATA."""
+    def make():
+        with open(path, "wb") as f:
+            f.write(data)
+    return make
+
+
+def copies(path, folder, name):
+    """A case's set-up: PATH is a copy of NAME in FOLDER."""
+    return lambda: shutil.copy(os.path.join(folder, name), path)
+
+
 def bad_pictures(session, page, many_scans):
     folder = session.folder
     good = open(session.path("word-1.JPG"), "rb").read()
@@ -170,14 +184,8 @@ def bad_pictures(session, page, many_scans):
     picture = session.path("word-1.JPG")
     open_failure = 'Cannot open file "%s". ' % picture
 
-    def write(data):
-        def make():
-            with open(picture, "wb") as f:
-                f.write(data)
-        return make
-
-    def copy(name):
-        return lambda: shutil.copy(os.path.join(folder, name), picture)
+    write = functools.partial(writes, picture)
+    copy = functools.partial(copies, picture, folder)
 
     cases = [
         ("missing", lambda: None, open_failure + os.strerror(2)),
@@ -216,14 +224,8 @@ def bad_clips(session, page):
     subprocess.run(["sox", os.path.join(folder, "tone.wav"), os.path.join(folder, "tone.ogg")], check=True)
     open_failure = 'Cannot open clip "%s". ' % clip
 
-    def write(data):
-        def make():
-            with open(clip, "wb") as f:
-                f.write(data)
-        return make
-
-    def copy(name):
-        return lambda: shutil.copy(os.path.join(folder, name), clip)
+    write = functools.partial(writes, clip)
+    copy = functools.partial(copies, clip, folder)
 
     failing = [
         ("missing", lambda: None, os.strerror(2) + "."),
