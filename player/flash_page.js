@@ -37,6 +37,11 @@
         // engine runs a hidden page.
         backgroundExecutionMode: 'normal',
     };
+    // Without WebGL (software rendering, a blocklisted driver) Ruffle would
+    // try its two WebGL renderers at every load before drawing on a canvas.
+    const canvas = document.createElement('canvas');
+    if (!canvas.getContext('webgl2') && !canvas.getContext('webgl'))
+        fixedConfig.preferredRenderer = 'canvas';
     window.RufflePlayer = { config: fixedConfig };
 
     const tell = (report) => console.log(`pelomi:${report}`);

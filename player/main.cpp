@@ -27,6 +27,16 @@ void registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// Without a GPU, OpenGL is Mesa's emulation of one on the processor: it costs
+// the player tens of megabytes and its first frames, to draw what Qt Quick's
+// own software renderer draws directly. QT_QUICK_BACKEND, when set, decides.
+void drawInSoftwareWithoutGpu()
+{
+    const bool gpu = !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+    if (!gpu && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
 // Ruffle's files, installed beside the program.
 ruffle_scheme::Served installedRuffle()
 {
@@ -128,6 +138,7 @@ int main(int argc, char** argv)
     // Chromium will not start as root with its sandbox on.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    drawInSoftwareWithoutGpu();
     registerScheme();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -167,12 +167,12 @@ class Recorder:
         return self.level(freq, at) > threshold
 
 
-def wait_for(predicate, timeout, what):
+def wait_for(predicate, timeout, what, every=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if predicate():
             return
-        time.sleep(0.05)
+        time.sleep(every)
     raise Failure("timed out waiting for " + what)
 
 
