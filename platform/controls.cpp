@@ -1,5 +1,7 @@
 #include "platform/controls.h"
 
+#include "platform/picture.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
@@ -7,16 +9,34 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 void PictureBox::setPicture(const QImage& picture)
 {
     picture_ = picture;
+    stored_.clear();
     update();
+}
+
+void PictureBox::setStoredPicture(const QString& name)
+{
+    picture_ = QImage();
+    stored_ = name;
+    update();
+}
+
+const QImage& PictureBox::picture() const
+{
+    // Taken first: a picture that fails to decode is reported once, not at every paint.
+    if (!stored_.isEmpty())
+        picture_ = loadPicture(std::exchange(stored_, {}));
+    return picture_;
 }
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), picture_);
+    painter.drawImage(QPoint(0, 0), picture());
 }
 
 Hotspot::Hotspot(QWidget* parent)

@@ -12,13 +12,18 @@ class PictureBox : public QWidget {
 public:
     using QWidget::QWidget;
     void setPicture(const QImage& picture);
-    const QImage& picture() const { return picture_; }
+    // A picture stored with the program, decoded when it is first drawn or
+    // asked for: the screens made at start-up but not shown yet keep only
+    // its name, not megabytes of pixels.
+    void setStoredPicture(const QString& name);
+    const QImage& picture() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QImage picture_;
+    mutable QImage picture_;
+    mutable QString stored_;
 };
 
 // An invisible clickable rectangle over a page.

@@ -3,12 +3,15 @@
 #include "platform/whole_file.h"
 #include "platform/error.h"
 
-#include <QFile>
+#include <QResource>
 
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -44,13 +47,15 @@ QByteArray readDiskFile(const QString& name)
     return *std::move(file.data);
 }
 
-// A stored picture has no system reason to fail but being absent.
+// A stored picture has no system reason to fail but being absent. QResource,
+// unlike QFile, is no QObject, so a picture prepared before the application
+// object exists does not make its thread Qt's main thread.
 QByteArray readResource(const QString& name)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    const QResource resource(name);
+    if (!resource.isValid())
         throwCannotOpen(name, QString::fromLocal8Bit(std::strerror(ENOENT)));
-    return file.readAll();
+    return resource.uncompressedData();
 }
 
 QByteArray readPictureFile(const QString& name)
@@ -206,7 +211,12 @@ QImage decodeJpeg(const QByteArray& data, qint64 pixelLimit)
     return JpegDecoder().decode(data, std::min(pixelLimit, maxPixels));
 }
 
-QImage loadPicture(const QString& name)
+namespace {
+
+std::mutex preparedLock;
+std::map<QString, std::future<QImage>> prepared;
+
+QImage decodePicture(const QString& name)
 {
     const QString extension = extensionOf(name);
     const QString kind = extension.toLower();
@@ -215,4 +225,28 @@ QImage loadPicture(const QString& name)
     if (kind == QLatin1String("bmp"))
         return decodeBitmap(name, readPictureFile(name));
     throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
+}
+
+} // namespace
+
+void preparePicture(const QString& name)
+{
+    if (!name.startsWith(QLatin1String(":/")))
+        return;
+    const std::lock_guard lock(preparedLock);
+    prepared.try_emplace(name, std::async(std::launch::async, decodePicture, name));
+}
+
+QImage loadPicture(const QString& name)
+{
+    std::unique_lock lock(preparedLock);
+    const auto early = prepared.find(name);
+    if (early == prepared.end()) {
+        lock.unlock();
+        return decodePicture(name);
+    }
+    std::future<QImage> picture = std::move(early->second);
+    prepared.erase(early);
+    lock.unlock();
+    return picture.get();
 }

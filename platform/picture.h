@@ -21,6 +21,12 @@
 //   "Cannot read bitmap "%s"."    (the name as given)
 QImage loadPicture(const QString& name);
 
+// Begins decoding a picture stored with the program (a ":/" name; others are
+// ignored) on another thread; the next loadPicture of that name takes the
+// result, or its error. Stored pictures never change, so an early decode
+// gives what a later one would.
+void preparePicture(const QString& name);
+
 // The JPEG decoder alone, on the file's bytes: loadPicture's result and errors.
 // A lower pixel limit lets a fuzzer spend its time on the decoder's logic
 // rather than on filling pictures of the largest size allowed.

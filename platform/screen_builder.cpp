@@ -3,7 +3,6 @@
 #include "platform/clip_player.h"
 #include "platform/controls.h"
 #include "platform/error_path.h"
-#include "platform/picture.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -73,6 +72,8 @@ QColor colourOf(Colour colour)
     return {};
 }
 
+// Before any text is given: a text laid out in the default font first would
+// load that font, and a fallback face for its Chinese characters, for nothing.
 void styleText(QWidget* widget, const Control& c, QPalette::ColorRole role)
 {
     if (c.fontPx > 0)
@@ -90,33 +91,36 @@ QWidget* makeWidget(QWidget* form, const Control& c)
     switch (c.kind) {
     case ControlKind::PictureBox: {
         auto* box = new PictureBox(form);
-        box->setPicture(loadPicture(text));
+        box->setStoredPicture(text);
         return box;
     }
     case ControlKind::Hotspot:
         return new Hotspot(form);
     case ControlKind::Label: {
-        auto* label = new QLabel(text, form);
+        auto* label = new QLabel(form);
         styleText(label, c, QPalette::WindowText);
+        label->setText(text);
         return label;
     }
     case ControlKind::Button: {
-        auto* button = new QPushButton(text, form);
+        auto* button = new QPushButton(form);
         button->setAutoDefault(false);
         styleText(button, c, QPalette::ButtonText);
+        button->setText(text);
         return button;
     }
     case ControlKind::ComboBox: {
         auto* combo = new ComboBox(form);
+        styleText(combo, c, QPalette::Text);
         combo->setPrompt(text);
         combo->setItemHeight(c.itemHeight);
-        styleText(combo, c, QPalette::Text);
         return combo;
     }
     case ControlKind::Memo: {
-        auto* memo = new QPlainTextEdit(text, form);
+        auto* memo = new QPlainTextEdit(form);
         memo->setReadOnly(c.readOnly);
         styleText(memo, c, QPalette::Text);
+        memo->setPlainText(text);
         return memo;
     }
     case ControlKind::Custom:

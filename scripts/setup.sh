@@ -9,7 +9,7 @@ JOBS=$(nproc)
 # The pictures stored with the program are drawn at build time: ImageMagick and its fonts build it;
 # rsvg-convert draws the icon's sizes for the desktop.
 build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer1.0-dev
-  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev libxcb1-dev
+  libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev libxcb1-dev libfontconfig-dev
   imagemagick fonts-dejavu-core fonts-noto-cjk librsvg2-bin)
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk)

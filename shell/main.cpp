@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     // folder on the command line takes its place before anything else.
     if (const auto failure = enterContentFolder(argc, argv))
         return refuseFolder(*failure, argc, argv);
+    const HeadStart headStart;
     Application app(argc, argv);
     // Qt has taken its own options; nothing else may follow the folder.
     const QStringList rest = app.arguments().mid(1);

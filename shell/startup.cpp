@@ -3,7 +3,25 @@
 #include "games/Unit4.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
+#include "platform/picture.h"
 #include "shell/Unit1.h"
+
+#include <fontconfig/fontconfig.h>
+
+HeadStart::HeadStart()
+    // Qt asks fontconfig for its configuration when the first text is laid
+    // out; once read here, that costs Qt nothing.
+    : fontConfiguration_(FcInit)
+{
+    for (const Control& c : Form1Controls)
+        if (c.kind == ControlKind::PictureBox)
+            preparePicture(QString::fromUtf8(c.text));
+}
+
+HeadStart::~HeadStart()
+{
+    fontConfiguration_.join();
+}
 
 // Each screen is stored in its global reference as soon as it exists, so a
 // later screen's constructor may already reach the earlier ones.

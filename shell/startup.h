@@ -2,11 +2,24 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+
+// Begun before the application object, on other threads: what the menu's
+// first paint needs that does not need the display. Reading the font
+// configuration and decoding the menu's picture then overlap Qt's own start.
+class HeadStart {
+public:
+    HeadStart();
+    ~HeadStart();
+
+private:
+    std::thread fontConfiguration_;
+};
 
 // Every screen of the program, created once in this order and held in its
 // global reference (Form1, Form2, ...) until the program ends.
