@@ -321,6 +321,28 @@ TEST_F(PictureTest, LoadsPicturesStoredWithTheProgram)
     EXPECT_TRUE(nearColour(picture.pixel(6, 6), qRgb(255, 255, 255), 12));
 }
 
+// A stored picture decoded ahead of time is what a load gives then, error
+// included; a file on disk is never read early, so it loads as it is when asked.
+TEST_F(PictureTest, PreparedPicturesLoadAsTheyWouldHave)
+{
+    const QString stored = ":/fixtures/picture/quadrants.jpg";
+    const QImage direct = loadPicture(stored);
+    preparePicture(stored);
+    EXPECT_EQ(loadPicture(stored), direct);
+    EXPECT_EQ(loadPicture(stored), direct) << "after the prepared one is taken";
+
+    const QString absent = ":/fixtures/picture/absent.jpg";
+    const std::string failure = failureOf(absent);
+    ASSERT_NE(failure, "loaded");
+    preparePicture(absent);
+    EXPECT_EQ(failureOf(absent), failure);
+
+    writeFile("early.jpg", encodeJpeg(samplesOf(plainPicture(qRgb(255, 0, 0)))));
+    preparePicture("early.jpg");
+    writeFile("early.jpg", encodeJpeg(samplesOf(plainPicture(qRgb(0, 0, 255)))));
+    EXPECT_TRUE(nearColour(loadPicture("early.jpg").pixel(1, 1), qRgb(0, 0, 255), 6));
+}
+
 struct FailureCase {
     const char* what;
     std::function<QString()> make;  // writes the fixture into the working folder, returns the name to load
