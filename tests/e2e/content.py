@@ -8,7 +8,6 @@ rectangle over a printed word, gives it a clip and saves. Then the program
 starts in that folder: choosing 第2单元 shows the page, and a click on the word
 sounds the clip the teacher gave it.
 """
-import argparse
 import os
 import shutil
 import signal
@@ -19,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pupil import (Desktop, Failure, Pupil, check, make_tone, page_difference,  # noqa: E402
-                   picture_pixels, wait_for)
+                   picture_pixels, run_test, wait_for)
 
 EDITOR_TITLE = "Pelomi 内容编辑器 (Content editor) - %s"
 PAPER = (0xFF, 0xFD, 0xF5)   # the demo pages' paper
@@ -161,19 +160,5 @@ def run(program, editor_program, content):
         desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
 
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--editor", required=True)
-    parser.add_argument("--content", required=True, help="folder of the demo content (pages)")
-    args = parser.parse_args()
-    try:
-        run(os.path.abspath(args.program), os.path.abspath(args.editor), os.path.abspath(args.content))
-    except Failure as failure:
-        print("FAILED:", failure, flush=True)
-        sys.exit(1)
-
-
 if __name__ == "__main__":
-    main()
+    run_test(run, program=None, editor=None, content="folder of the demo content (pages)")

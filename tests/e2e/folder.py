@@ -3,7 +3,6 @@
 cannot be entered ends the program at once with status 2 and a one-line
 message on stderr (and the error box on a display); a good folder is where
 the pages are read from, wherever the program was started."""
-import argparse
 import os
 import shutil
 import subprocess
@@ -11,7 +10,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pupil import Desktop, Failure, Pupil, check, page_difference, picture_pixels, wait_for  # noqa: E402
+from pupil import (Desktop, Pupil, check, page_difference, picture_pixels, run_test,  # noqa: E402
+                   wait_for)
 
 MENU_SIZE = (1006, 715)
 
@@ -94,18 +94,5 @@ def run(program, content):
             desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
 
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--content", required=True, help="folder of the demo content (pages)")
-    args = parser.parse_args()
-    try:
-        run(os.path.abspath(args.program), os.path.abspath(args.content))
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        print("FAILED:", failure, flush=True)
-        sys.exit(1)
-
-
 if __name__ == "__main__":
-    main()
+    run_test(run, program=None, content="folder of the demo content (pages)")

@@ -8,18 +8,16 @@ must play. A bad game movie must bring the game area's message while the rest
 of the program goes on working. Texts are read as a screen reader reads them
 (AT-SPI); sound is heard through the recording of the sound output.
 """
-import argparse
 import functools
 import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
 from pupil import (Desktop, Failure, Pupil, SKY, check, near, page_difference, picture_pixels,
-                   prepare_content, wait_for, TONES)
+                   prepare_content, run_test, wait_for, TONES)
 
 WORDS = "单词学习"
 GAMES = "边学边玩"
@@ -370,19 +368,6 @@ def run(program, content, many_scans):
         desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
 
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--content", required=True, help="folder of the demo content (pages)")
-    parser.add_argument("--many-scans", required=True, help="the tool that writes a JPEG in thousands of scans")
-    args = parser.parse_args()
-    try:
-        run(os.path.abspath(args.program), os.path.abspath(args.content), os.path.abspath(args.many_scans))
-    except Failure as failure:
-        print("FAILED:", failure, flush=True)
-        sys.exit(1)
-
-
 if __name__ == "__main__":
-    main()
+    run_test(run, program=None, content="folder of the demo content (pages)",
+             many_scans="the tool that writes a JPEG in thousands of scans")

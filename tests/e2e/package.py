@@ -6,7 +6,6 @@ validators and lintian finds no error. Then the program is started from the
 menu entry's Exec line, under that root, on a virtual display with its own
 sound server: the demo textbook shows, a click sounds, and the game plays
 (Ruffle and the movie are found through bin/'s link)."""
-import argparse
 import glob
 import os
 import shlex
@@ -17,8 +16,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pupil import (RATE, SKY, WINDOW, Desktop, Failure, Pupil, check, near,  # noqa: E402
-                   page_difference, picture_pixels, wait_for)
+from pupil import (RATE, SKY, WINDOW, Desktop, Pupil, check, near,  # noqa: E402
+                   page_difference, picture_pixels, run_test, wait_for)
 
 PRIVATE = "usr/lib/pelomi"
 DEMO = "usr/share/pelomi/demo"
@@ -208,20 +207,6 @@ def run(deb, build, lessons, xpm):
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--deb", required=True)
-    parser.add_argument("--build", required=True, help="the build tree the package was made from")
-    parser.add_argument("--lessons", required=True, help="the demo textbook's sources (lessons.txt)")
-    parser.add_argument("--icon", required=True, help="the program's own icon (pelomi.xpm)")
-    args = parser.parse_args()
-    try:
-        run(*(os.path.abspath(p) for p in (args.deb, args.build, args.lessons, args.icon)))
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        print("FAILED:", failure, flush=True)
-        sys.exit(1)
-
-
 if __name__ == "__main__":
-    main()
+    run_test(run, deb=None, build="the build tree the package was made from",
+             lessons="the demo textbook's sources (lessons.txt)", icon="the program's own icon (pelomi.xpm)")

@@ -538,17 +538,20 @@ def run(program, content):
         shutil.rmtree(workdir, ignore_errors=True)
 
 
-def main():
+def run_test(run, **paths):
+    """A test's command line: each keyword names a required --option (underscores
+    spelled as hyphens; its value is the help text), whose path `run` gets made
+    absolute, in order. A failure or a time-out prints why and exits with 1."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--content", required=True, help="folder of the demo content (pages)")
+    for name, help_text in paths.items():
+        parser.add_argument("--" + name.replace("_", "-"), required=True, help=help_text)
     args = parser.parse_args()
     try:
-        run(os.path.abspath(args.program), os.path.abspath(args.content))
-    except Failure as failure:
+        run(*(os.path.abspath(getattr(args, name)) for name in paths))
+    except (Failure, subprocess.TimeoutExpired) as failure:
         print("FAILED:", failure, flush=True)
         sys.exit(1)
 
 
 if __name__ == "__main__":
-    main()
+    run_test(run, program=None, content="folder of the demo content (pages)")
