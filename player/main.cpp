@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
@@ -27,13 +28,22 @@ void registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// A GPU render node this user may open, as Mesa does, for reading and writing.
+bool hasGpu()
+{
+    const QDir nodes(QStringLiteral("/dev/dri"));
+    for (const QString& node : nodes.entryList({QStringLiteral("renderD*")}, QDir::System))
+        if (access(QFile::encodeName(nodes.filePath(node)).constData(), R_OK | W_OK) == 0)
+            return true;
+    return false;
+}
+
 // Without a GPU, OpenGL is Mesa's emulation of one on the processor: it costs
 // the player tens of megabytes and its first frames, to draw what Qt Quick's
 // own software renderer draws directly. QT_QUICK_BACKEND, when set, decides.
 void drawInSoftwareWithoutGpu()
 {
-    const bool gpu = !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
-    if (!gpu && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    if (!hasGpu() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
 }
 
