@@ -204,15 +204,6 @@ QImage decodeBitmap(const QString& name, const QByteArray& data)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-}  // namespace
-
-QImage decodeJpeg(const QByteArray& data, qint64 pixelLimit)
-{
-    return JpegDecoder().decode(data, std::min(pixelLimit, maxPixels));
-}
-
-namespace {
-
 std::mutex preparedLock;
 std::map<QString, std::future<QImage>> prepared;
 
@@ -227,7 +218,12 @@ QImage decodePicture(const QString& name)
     throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
 }
 
-} // namespace
+}  // namespace
+
+QImage decodeJpeg(const QByteArray& data, qint64 pixelLimit)
+{
+    return JpegDecoder().decode(data, std::min(pixelLimit, maxPixels));
+}
 
 void preparePicture(const QString& name)
 {
@@ -239,14 +235,11 @@ void preparePicture(const QString& name)
 
 QImage loadPicture(const QString& name)
 {
-    std::unique_lock lock(preparedLock);
-    const auto early = prepared.find(name);
-    if (early == prepared.end()) {
-        lock.unlock();
-        return decodePicture(name);
+    std::future<QImage> early;
+    {
+        const std::lock_guard lock(preparedLock);
+        if (auto node = prepared.extract(name))
+            early = std::move(node.mapped());
     }
-    std::future<QImage> picture = std::move(early->second);
-    prepared.erase(early);
-    lock.unlock();
-    return picture.get();
+    return early.valid() ? early.get() : decodePicture(name);
 }

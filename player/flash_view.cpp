@@ -3,6 +3,7 @@
 #include "platform/swf_file.h"
 #include "platform/whole_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,13 @@ public:
     {
     }
 
-    void serveMovie(const QString& path) { served_.movie = path; }
+    // The movie is served from the bytes the player checked, not read again:
+    // what plays is what was found whole.
+    void serveMovie(const QString& path, const QByteArray& bytes)
+    {
+        served_.movie = path;
+        movie_ = bytes;
+    }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
@@ -32,16 +39,25 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        auto* file = new QFile(reply->path, job);
-        if (!file->open(QIODevice::ReadOnly)) {
+        QIODevice* body = reply->path == served_.movie ? movieBody(job) : new QFile(reply->path, job);
+        if (!body->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        job->reply(reply->mimeType, file);
+        job->reply(reply->mimeType, body);
     }
 
 private:
+    // A copy of its own: the next movie may replace the bytes while this one is read.
+    QIODevice* movieBody(QObject* parent) const
+    {
+        auto* buffer = new QBuffer(parent);
+        buffer->setData(movie_);
+        return buffer;
+    }
+
     ruffle_scheme::Served served_;
+    QByteArray movie_;
 };
 
 namespace {
@@ -155,11 +171,12 @@ void FlashView::load(int load, const QString& path, const QJsonObject& settings)
         fail(QStringLiteral("无法播放游戏：无法读取文件 %1").arg(displayed(path)));
         return;
     }
-    if (!isWholeSwf(readWholeFile(path).data.value_or(QByteArray()))) {
+    const QByteArray movie = readWholeFile(path).data.value_or(QByteArray());
+    if (!isWholeSwf(movie)) {
         fail(QStringLiteral("无法播放游戏：文件已损坏 %1").arg(displayed(path)));
         return;
     }
-    scheme_->serveMovie(file.absoluteFilePath());
+    scheme_->serveMovie(file.absoluteFilePath(), movie);
     const QJsonArray arguments{ruffle_scheme::movieUrl(path).toString(), settings, load};
     run(QStringLiteral("pelomi.load(...%1)")
             .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact))));
@@ -189,7 +206,7 @@ void FlashView::heard(const QString& what, const QString& detail)
 void FlashView::fail(const QString& text)
 {
     playable_ = false;
-    scheme_->serveMovie({});
+    scheme_->serveMovie({}, {});
     if (pageReady_)
         page_->runJavaScript(QStringLiteral("pelomi.unload()"));
     waiting_.clear();
