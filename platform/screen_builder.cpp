@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,14 +18,17 @@
 
 QFont songFont(int pixelSize)
 {
-    // No face is called 宋体 on Linux; these are the closest Song-style faces.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("宋体"),
-                                   {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
+    // No face is called 宋体 on Linux. The program carries its own Song face,
+    // holding the characters of its screens; text beyond them, such as a
+    // teacher's page names, falls back to the system's Song (serif) face.
+    static const bool added = [] {
+        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/song.otf"));
+        QFont::insertSubstitution(QStringLiteral("宋体"), QString::fromLatin1(songFamily));
         return true;
     }();
-    Q_UNUSED(substituted);
+    Q_UNUSED(added);
     QFont font(QStringLiteral("宋体"));
+    font.setStyleHint(QFont::Serif);
     font.setPixelSize(pixelSize);
     font.setBold(true);
     return font;

@@ -59,8 +59,10 @@ struct ScreenSpec {
 
 inline constexpr QSize screenOuterSize{1006, 715};
 
-// "宋体" bold at the given pixel height, resolved to the Song-style face installed.
+// "宋体" bold at the given pixel height: the program's own Song face, which
+// holds the characters of the screens' texts.
 QFont songFont(int pixelSize);
+inline constexpr const char* songFamily = "Pelomi Song";
 
 // Builds a screen from its control table: window conventions, then each
 // control in order, its handler wired through the error path, then the tab order.

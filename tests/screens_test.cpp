@@ -4,6 +4,7 @@
 #include "pages/content_file.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
+#include "pages/textbook.h"
 #include "platform/application.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
@@ -17,6 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +31,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -106,9 +113,7 @@ TEST_P(ScreenTables, ControlsMatchTheirRows)
         if (row.fontPx) {
             EXPECT_EQ(w->font().pixelSize(), row.fontPx);
             EXPECT_TRUE(w->font().bold());
-            EXPECT_TRUE(QFontInfo(w->font()).family() == "AR PL UMing CN"
-                        || QFontInfo(w->font()).family() == "Noto Serif CJK SC")
-                << QFontInfo(w->font()).family().toStdString();
+            EXPECT_EQ(QFontInfo(w->font()).family(), QLatin1String(songFamily));
         }
         switch (row.kind) {
         case ControlKind::Button:
@@ -152,6 +157,46 @@ TEST_P(ScreenTables, ControlsMatchTheirRows)
             break;
         }
     }
+}
+
+// The families that draw the characters of `text` in `font`, in lower case as
+// the font engines name them.
+std::set<std::string> familiesDrawing(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    std::set<std::string> families;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        families.insert(run.rawFont().familyName().toLower().toStdString());
+    return families;
+}
+
+const std::set<std::string> ownFace{QString::fromLatin1(songFamily).toLower().toStdString()};
+
+// The program's own Song face holds every character its screens and built-in
+// pages show; any other text is drawn by a Song face of the system's.
+TEST_P(ScreenTables, SongTextIsDrawnInTheProgramsOwnFace)
+{
+    for (const Control& row : GetParam().controls) {
+        if (row.fontPx && *row.text) {
+            EXPECT_EQ(familiesDrawing(QString::fromUtf8(row.text), songFont(row.fontPx)), ownFace) << row.name;
+        }
+    }
+}
+
+TEST(SongFace, HoldsTheBuiltInPageNamesAndFallsBackToASystemSongFace)
+{
+    const QFont font = songFont(29);
+    for (const ReadingScreen screen : {ReadingScreen::Words, ReadingScreen::Lessons})
+        EXPECT_EQ(familiesDrawing(screenEntries(screen).join(QString()), font), ownFace);
+    // A teacher's page name the program's face does not hold.
+    const std::set<std::string> fallback = familiesDrawing(QStringLiteral("曦"), font);
+    ASSERT_EQ(fallback.size(), 1u);
+    const std::string family = *fallback.begin();
+    EXPECT_TRUE(family.starts_with("ar pl uming") || family.starts_with("noto serif cjk")) << family;
 }
 
 TEST_P(ScreenTables, TabOrderFollowsTheTable)
