@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 
 // X11 unless told otherwise: the screens sit at fixed places on the desktop
@@ -19,6 +23,18 @@ int& preferX11(int& argc)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     return argc;
+}
+
+// The first frame has been handed to the X server; a round trip makes sure
+// the server has put it on the screen before the rest of start-up competes
+// with it for the processor.
+void awaitWindowSystem()
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 } // namespace
@@ -56,11 +72,13 @@ void Application::showFirst(QWidget* window)
     window->show();
     painting.exec(QEventLoop::ExcludeUserInputEvents);
     window->removeEventFilter(&watch);
-    // Start-up does only what the first paint needs. Now the media system,
-    // the MP3 decoder and the sound output are made ready off the GUI thread,
-    // so that the first click costs what later ones do; a click before that
-    // has finished waits only for what it needs.
-    mediaWarmUp_ = std::thread(MediaPlayer::warmUp);
+    awaitWindowSystem();
+    // Start-up does only what the first paint needs. Once what start-up makes
+    // next is made and the program is idle, the media system, the MP3 decoder
+    // and the sound output are made ready off the GUI thread, so that the first
+    // click costs what later ones do; a click before that has finished waits
+    // only for what it needs.
+    QTimer::singleShot(0, this, [this] { mediaWarmUp_ = std::thread(MediaPlayer::warmUp); });
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -8,8 +8,9 @@ inline constexpr char applicationTitle[] = "Pelomi";
 
 // The application object. Constructing it chooses the window system and
 // makes the object system's controls available; once showFirst has had the
-// first window painted, it readies the media system in the background. Its notify()
-// is the last net for an error that escaped a handler.
+// first window painted and the program has gone idle, it readies the media
+// system in the background. Its notify() is the last net for an error that
+// escaped a handler.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

@@ -19,15 +19,13 @@
 QFont songFont(int pixelSize)
 {
     // No face is called 宋体 on Linux. The program carries its own Song face,
-    // holding the characters of its screens; text beyond them, such as a
-    // teacher's page names, falls back to the system's Song (serif) face.
-    static const bool added = [] {
-        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/song.otf"));
-        QFont::insertSubstitution(QStringLiteral("宋体"), QString::fromLatin1(songFamily));
-        return true;
-    }();
+    // holding the characters of its screens, and asks for it by name: a name
+    // that is not found costs a search of all the system's fonts. Text beyond
+    // it, such as a teacher's page names, falls back to a Song (serif) face of
+    // the system's.
+    static const int added = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/song.otf"));
     Q_UNUSED(added);
-    QFont font(QStringLiteral("宋体"));
+    QFont font(QString::fromLatin1(songFamily));
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(pixelSize);
     font.setBold(true);
