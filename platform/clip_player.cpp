@@ -11,11 +11,56 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <variant>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
+
+// GStreamer is loaded when sound is first needed rather than linked in: linked,
+// its libraries would be mapped and relocated before the menu could show.
+// These are the functions this player calls, under their own names.
+#define PELOMI_GSTREAMER_FUNCTIONS(F)                                                            \
+    F(gst_init) F(gst_registry_get) F(gst_registry_lookup_feature) F(gst_caps_from_string)       \
+    F(gst_element_factory_list_get_elements) F(gst_element_factory_list_filter)                  \
+    F(gst_plugin_feature_get_rank) F(gst_plugin_feature_set_rank) F(gst_plugin_feature_list_free) \
+    F(gst_mini_object_unref) F(gst_object_unref) F(gst_object_ref_sink)                          \
+    F(gst_element_factory_make) F(gst_parse_bin_from_description) F(gst_element_set_state)       \
+    F(gst_element_get_bus) F(gst_element_seek_simple) F(gst_bus_timed_pop_filtered)              \
+    F(gst_bus_pop_filtered) F(gst_bus_get_pollfd) F(gst_message_parse_error)                     \
+    F(g_object_set) F(g_object_get) F(g_error_free)
+
+struct GStreamer {
+#define PELOMI_DECLARE(name) decltype(&::name) name = nullptr;
+    PELOMI_GSTREAMER_FUNCTIONS(PELOMI_DECLARE)
+#undef PELOMI_DECLARE
+};
+
+// Loaded once, on whichever thread comes first; the library stays loaded.
+// Throws Error, each time asked, when it cannot be loaded.
+const GStreamer& gstreamer()
+{
+    static const std::variant<GStreamer, std::string> loaded = []() -> std::variant<GStreamer, std::string> {
+        void* library = ::dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            return std::string("The media system (GStreamer) cannot be loaded: ") + ::dlerror();
+        GStreamer gst;
+#define PELOMI_RESOLVE(name)                                                                     \
+        gst.name = reinterpret_cast<decltype(gst.name)>(::dlsym(library, #name));                \
+        if (!gst.name)                                                                           \
+            return std::string("The media system (GStreamer) has no " #name ".");
+        PELOMI_GSTREAMER_FUNCTIONS(PELOMI_RESOLVE)
+#undef PELOMI_RESOLVE
+        gst.gst_init(nullptr, nullptr);
+        return gst;
+    }();
+    if (const auto* failure = std::get_if<std::string>(&loaded))
+        throw Error(*failure);
+    return std::get<GStreamer>(loaded);
+}
 
 // playbin's flag values (GstPlayFlags is private to the plugin): sound only,
 // with the volume applied in the pipeline rather than by the sound server.
@@ -26,18 +71,23 @@ constexpr guint playSoftVolume = 1u << 4;
 // media system from hanging the screen.
 constexpr GstClockTime openBound = 10 * GST_SECOND;
 
-template <typename T, void (*release)(T*)>
-struct Releaser {
-    void operator()(T* p) const { release(p); }
+struct ErrorRelease {
+    void operator()(GError* error) const { gstreamer().g_error_free(error); }
 };
-using GErrorPtr = std::unique_ptr<GError, Releaser<GError, g_error_free>>;
-using Message = std::unique_ptr<GstMessage, Releaser<GstMessage, gst_message_unref>>;
-using Element = std::unique_ptr<GstElement, Releaser<void, gst_object_unref>>;
+struct MessageRelease {
+    void operator()(GstMessage* message) const { gstreamer().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message)); }
+};
+struct ObjectRelease {
+    void operator()(GstElement* element) const { gstreamer().gst_object_unref(element); }
+};
+using GErrorPtr = std::unique_ptr<GError, ErrorRelease>;
+using Message = std::unique_ptr<GstMessage, MessageRelease>;
+using Element = std::unique_ptr<GstElement, ObjectRelease>;
 
 QString messageText(GstMessage* message)
 {
     GError* raw = nullptr;
-    gst_message_parse_error(message, &raw, nullptr);
+    gstreamer().gst_message_parse_error(message, &raw, nullptr);
     return QString::fromUtf8(GErrorPtr(raw)->message);
 }
 
@@ -45,25 +95,26 @@ QString messageText(GstMessage* message)
 // libav installed avdec_mp3 would win: slower to start and much larger.
 void preferMpg123()
 {
-    GstRegistry* registry = gst_registry_get();
-    GstPluginFeature* mpg123 = gst_registry_lookup_feature(registry, "mpg123audiodec");
+    const GStreamer& gst = gstreamer();
+    GstRegistry* registry = gst.gst_registry_get();
+    GstPluginFeature* mpg123 = gst.gst_registry_lookup_feature(registry, "mpg123audiodec");
     if (!mpg123)
         return;
-    GstCaps* mp3 = gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3");
-    GList* all = gst_element_factory_list_get_elements(
+    GstCaps* mp3 = gst.gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3");
+    GList* all = gst.gst_element_factory_list_get_elements(
         GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE);
-    GList* decoders = gst_element_factory_list_filter(all, mp3, GST_PAD_SINK, FALSE);
+    GList* decoders = gst.gst_element_factory_list_filter(all, mp3, GST_PAD_SINK, FALSE);
     guint highest = GST_RANK_PRIMARY;
     for (GList* d = decoders; d; d = d->next) {
-        auto* feature = GST_PLUGIN_FEATURE(d->data);
+        auto* feature = static_cast<GstPluginFeature*>(d->data);
         if (feature != mpg123)
-            highest = std::max(highest, gst_plugin_feature_get_rank(feature));
+            highest = std::max(highest, gst.gst_plugin_feature_get_rank(feature));
     }
-    gst_plugin_feature_set_rank(mpg123, highest + 1);
-    gst_plugin_feature_list_free(decoders);
-    gst_plugin_feature_list_free(all);
-    gst_caps_unref(mp3);
-    gst_object_unref(mpg123);
+    gst.gst_plugin_feature_set_rank(mpg123, highest + 1);
+    gst.gst_plugin_feature_list_free(decoders);
+    gst.gst_plugin_feature_list_free(all);
+    gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(mp3));
+    gst.gst_object_unref(mpg123);
 }
 
 // The real output is pulsesink, not autoaudiosink: with no reachable device
@@ -72,18 +123,19 @@ void preferMpg123()
 // desktops run PulseAudio or PipeWire's Pulse layer, both of which it reaches.
 GstElement* makeAudioSink(const QString& description)
 {
+    const GStreamer& gst = gstreamer();
     if (description.isEmpty()) {
-        GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
+        GstElement* sink = gst.gst_element_factory_make("pulsesink", nullptr);
         if (!sink)
             throw Error("The media system has no PulseAudio output (pulsesink).");
         return sink;
     }
     GError* raw = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
+    GstElement* bin = gst.gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
     if (raw) {
         GErrorPtr error(raw);
         if (bin)
-            gst_object_unref(gst_object_ref_sink(bin));
+            gst.gst_object_unref(gst.gst_object_ref_sink(bin));
         throw Error(error->message);
     }
     return bin;
@@ -114,15 +166,16 @@ FileDescriptor inMemory(const QByteArray& data)
 Element makePipeline(const FileDescriptor& clip, const QString& sinkDescription)
 {
     MediaPlayer::initialise();
+    const GStreamer& gst = gstreamer();
     // Through the descriptor's name rather than fd://, so the media system
     // opens a file of its own: it reads that on demand and seeks in it, as it
     // needs to for Ogg, where fdsrc could only stream.
     const QByteArray uri = "file:///proc/self/fd/" + QByteArray::number(clip.get());
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* playbin = gst.gst_element_factory_make("playbin", nullptr);
     if (!playbin)
         throw Error("The media system has no playbin.");
-    Element pipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    g_object_set(playbin, "uri", uri.constData(), "flags", playAudio | playSoftVolume,
+    Element pipeline(static_cast<GstElement*>(gst.gst_object_ref_sink(playbin)));
+    gst.g_object_set(playbin, "uri", uri.constData(), "flags", playAudio | playSoftVolume,
         "audio-sink", makeAudioSink(sinkDescription), nullptr);
     return pipeline;
 }
@@ -131,12 +184,13 @@ Element makePipeline(const FileDescriptor& clip, const QString& sinkDescription)
 // failure before the error message that explains it has been posted.
 void pause(GstElement* pipeline, GstBus* bus)
 {
-    const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    const GStreamer& gst = gstreamer();
+    const GstStateChangeReturn change = gst.gst_element_set_state(pipeline, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL)
         return;
     const bool failed = change == GST_STATE_CHANGE_FAILURE;
     const auto awaited = GstMessageType(failed ? GST_MESSAGE_ERROR : GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
-    const Message message(gst_bus_timed_pop_filtered(bus, openBound, awaited));
+    const Message message(gst.gst_bus_timed_pop_filtered(bus, openBound, awaited));
     if (!message && failed)
         throw Error("The media system refused the clip without saying why.");
     if (!message)
@@ -149,8 +203,9 @@ void pause(GstElement* pipeline, GstBus* bus)
 // silence: with sound only asked for, it drops every other stream.
 void requireSound(GstElement* pipeline)
 {
+    const GStreamer& gst = gstreamer();
     gint streams = 0;
-    g_object_get(pipeline, "n-audio", &streams, nullptr);
+    gst.g_object_get(pipeline, "n-audio", &streams, nullptr);
     if (streams == 0)
         throw Error("The file holds no sound.");
 }
@@ -161,7 +216,7 @@ struct MediaPlayer::Clip {
     explicit Clip(const QByteArray& data, const QString& sinkDescription)
         : file(inMemory(data))
         , pipeline(makePipeline(file, sinkDescription).release())
-        , bus(gst_element_get_bus(pipeline))
+        , bus(gstreamer().gst_element_get_bus(pipeline))
     {
     }
     Clip(const Clip&) = delete;
@@ -169,10 +224,11 @@ struct MediaPlayer::Clip {
     ~Clip()
     {
         busWatch.reset();
+        const GStreamer& gst = gstreamer();
         // Joins the streaming threads, so the clip falls silent here and now.
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(bus);
-        gst_object_unref(pipeline);
+        gst.gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst.gst_object_unref(bus);
+        gst.gst_object_unref(pipeline);
     }
 
     FileDescriptor file;  // read by the pipeline, so released after it
@@ -193,8 +249,12 @@ void MediaPlayer::initialise()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        gst_init(nullptr, nullptr);
-        preferMpg123();
+        try {
+            gstreamer();
+            preferMpg123();
+        } catch (const ::Error&) {
+            // No media system: each Open says so.
+        }
     });
 }
 
@@ -247,14 +307,15 @@ void MediaPlayer::Open()
 
 void MediaPlayer::Play()
 {
+    const GStreamer& gst = gstreamer();
     if (!clip_) {
         fail(NotOpen, QStringLiteral("No clip is open."));
         return;
     }
     const auto toStart = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT);
-    if (!gst_element_seek_simple(clip_->pipeline, GST_FORMAT_TIME, toStart, 0)
-        || gst_element_set_state(clip_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        const Message message(gst_bus_pop_filtered(clip_->bus, GST_MESSAGE_ERROR));
+    if (!gst.gst_element_seek_simple(clip_->pipeline, GST_FORMAT_TIME, toStart, 0)
+        || gst.gst_element_set_state(clip_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const Message message(gst.gst_bus_pop_filtered(clip_->bus, GST_MESSAGE_ERROR));
         fail(PlaybackFailed, message ? messageText(message.get()) : QStringLiteral("The clip could not be played."));
         return;
     }
@@ -276,8 +337,9 @@ bool MediaPlayer::isOpen() const
 // works with any Qt event dispatcher, GLib's or not.
 void MediaPlayer::watchBus()
 {
+    const GStreamer& gst = gstreamer();
     GPollFD pollFd;
-    gst_bus_get_pollfd(clip_->bus, &pollFd);
+    gst.gst_bus_get_pollfd(clip_->bus, &pollFd);
     clip_->busWatch = std::make_unique<QSocketNotifier>(pollFd.fd, QSocketNotifier::Read);
     connect(clip_->busWatch.get(), &QSocketNotifier::activated, this, &MediaPlayer::readBus);
 }
@@ -286,7 +348,7 @@ void MediaPlayer::readBus()
 {
     bool ended = false;
     const auto wanted = GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR);
-    while (const Message message { gst_bus_pop_filtered(clip_->bus, wanted) }) {
+    while (const Message message { gstreamer().gst_bus_pop_filtered(clip_->bus, wanted) }) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
             ended = true;
         else

@@ -42,8 +42,10 @@ public:
     int Error() const { return error_; }
     QString errorText() const { return errorText_; }
 
-    // Initialises the media system; the first Open does it when nothing
-    // has before.
+    // Loads and initialises the media system (GStreamer, which the program
+    // does not link, so that start-up does not wait for it); the first Open
+    // does it when nothing has before. A media system that cannot be loaded
+    // is reported by each Open.
     static void initialise();
     // Loads what a first click would otherwise wait for (the media system,
     // the MP3 decoder, the real sound output) by opening and closing a short
