@@ -3,6 +3,7 @@
 #include "platform/clip_player.h"
 #include "platform/error_path.h"
 #include "platform/flash_control.h"
+#include "platform/x11_holder.h"
 
 #include <QEventLoop>
 #include <QIcon>
@@ -30,11 +31,8 @@ int& preferX11(int& argc)
 // with it for the processor.
 void awaitWindowSystem()
 {
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    xcb_connection_t* connection = x11->connection();
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (xcb_connection_t* connection = x11Connection())
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 } // namespace

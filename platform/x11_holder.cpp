@@ -3,11 +3,16 @@
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 
-std::unique_ptr<X11Holder> X11Holder::make(QSize size)
+xcb_connection_t* x11Connection()
 {
     // The offscreen platform answers for X11 too, with no connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+}
+
+std::unique_ptr<X11Holder> X11Holder::make(QSize size)
+{
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return nullptr;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
