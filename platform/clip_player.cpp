@@ -71,18 +71,15 @@ constexpr guint playSoftVolume = 1u << 4;
 // media system from hanging the screen.
 constexpr GstClockTime openBound = 10 * GST_SECOND;
 
-struct ErrorRelease {
+// Releases the media system's handles through the loaded library.
+struct Release {
     void operator()(GError* error) const { gstreamer().g_error_free(error); }
-};
-struct MessageRelease {
     void operator()(GstMessage* message) const { gstreamer().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message)); }
-};
-struct ObjectRelease {
     void operator()(GstElement* element) const { gstreamer().gst_object_unref(element); }
 };
-using GErrorPtr = std::unique_ptr<GError, ErrorRelease>;
-using Message = std::unique_ptr<GstMessage, MessageRelease>;
-using Element = std::unique_ptr<GstElement, ObjectRelease>;
+using GErrorPtr = std::unique_ptr<GError, Release>;
+using Message = std::unique_ptr<GstMessage, Release>;
+using Element = std::unique_ptr<GstElement, Release>;
 
 QString messageText(GstMessage* message)
 {
