@@ -11,9 +11,9 @@
 //     -L "module-native-protocol-unix socket=DIR/native auth-anonymous=1"
 //   PULSE_SERVER=unix:DIR/native ./clip_bench
 
-#include "platform/clip_player.h"
+#include "platform/media/clip_player.h"
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 #include <QCoreApplication>
 #include <QDir>

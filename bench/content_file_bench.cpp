@@ -3,8 +3,8 @@
 // hotspots, lesson pages with 6, a note above each page) read from disk and
 // parsed, and the same at the largest size the program accepts (1 MB).
 
-#include "pages/content_file.h"
-#include "pages/textbook.h"
+#include "textbook/content_file.h"
+#include "textbook/textbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 // loadPicture's "CPU" column is the one to set beside it. A process costs its
 // start too: BM_DjpegStartup (djpeg on an 8x8 picture) gives that share.
 
-#include "platform/picture.h"
+#include "platform/media/picture.h"
 
 #include <QDir>
 #include <QImage>

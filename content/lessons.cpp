@@ -1,8 +1,8 @@
 #include "content/lessons.h"
 
-#include "pages/content_file.h"
-#include "pages/textbook.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
+#include "textbook/content_file.h"
+#include "textbook/textbook.h"
 
 #include <algorithm>
 #include <cstdio>

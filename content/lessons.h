@@ -3,7 +3,7 @@
 // The demo textbook as lessons.txt describes it: each page, the screen entry
 // that shows it, and the hotspots on it with what each prints and speaks.
 
-#include "pages/hotspot_page.h"
+#include "textbook/hotspot_page.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // entries have no built-in row.
 // Usage: make_content_file LESSONS OUT
 #include "content/lessons.h"
-#include "pages/content_file.h"
-#include "pages/textbook.h"
+#include "textbook/content_file.h"
+#include "textbook/textbook.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,8 +1,8 @@
 #include "editor/content_document.h"
 
-#include "pages/textbook.h"
-#include "platform/error.h"
-#include "platform/picture.h"
+#include "platform/files/error.h"
+#include "platform/media/picture.h"
+#include "textbook/textbook.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/content_file.h"
+#include "textbook/content_file.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "editor/editor_window.h"
 
 #include "editor/page_canvas.h"
-#include "pages/textbook.h"
-#include "platform/picture.h"
+#include "platform/media/picture.h"
+#include "textbook/textbook.h"
 
 #include <QApplication>
 #include <QCloseEvent>

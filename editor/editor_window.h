@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/content_document.h"
-#include "platform/clip_player.h"
+#include "platform/media/clip_player.h"
 
 #include <QHash>
 #include <QImage>

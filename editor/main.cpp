@@ -1,7 +1,7 @@
 // pelomi-editor [FOLDER]: makes and changes the content file of a content
 // folder (the current one when none is given).
 #include "editor/editor_window.h"
-#include "platform/clip_player.h"
+#include "platform/media/clip_player.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,13 +1,7 @@
 #include "games/ShockwaveFlashObjects_TLB.h"
 
 #include "games/flash_settings.h"
-
-namespace {
-
-// The size the control was laid out at.
-constexpr QSize designSize{721, 609};
-
-} // namespace
+#include "games/stage.h"
 
 TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     : QWidget(parent)
@@ -15,7 +9,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     const QString action = QStringLiteral("无法创建 Flash 控件");
     objects::Ref<objects::Unknown> control;
     objects::check(objects::createInstance(shockwaveFlashClass,
-                       {this, designSize, QByteArrayView(flashSettings.data(), qsizetype(flashSettings.size()))}, control),
+                       {this, gameStage, QByteArrayView(flashSettings.data(), qsizetype(flashSettings.size()))}, control),
         action);
     objects::check(objects::query(*control, dispatch_), action);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/flash_interface.h"
+#include "platform/objects/flash_interface.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,6 @@
 #include "games/Unit4.h"
 
 #include "games/ShockwaveFlashObjects_TLB.h"
-#include "shell/Unit1.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/screen_builder.h"
+#include "games/stage.h"
+#include "platform/forms/screen_builder.h"
 
 #include <QWidget>
 
@@ -47,6 +48,6 @@ inline constexpr Control Form4Controls[] = {
     {.kind = ControlKind::Button, .name = "BitBtn6", .left = 864, .top = 496, .width = 121, .height = 49,
      .text = "返回", .fontPx = 29, .colour = Colour::Fuchsia, .onEvent = handler<&TForm4::BitBtn6Click>,
      .tabOrder = 5},
-    {.kind = ControlKind::Custom, .name = "ShockwaveFlash1", .left = 40, .top = 16, .width = 721, .height = 609,
-     .tabOrder = 6, .create = createFlashPlayer},
+    {.kind = ControlKind::Custom, .name = "ShockwaveFlash1", .left = 40, .top = 16, .width = gameStage.width(),
+     .height = gameStage.height(), .tabOrder = 6, .create = createFlashPlayer},
 };

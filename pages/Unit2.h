@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pages/page_widgets.h"
-#include "pages/textbook.h"
-#include "platform/screen_builder.h"
+#include "platform/forms/screen_builder.h"
+#include "textbook/textbook.h"
 
 #include <QWidget>
 

@@ -1,8 +1,7 @@
 #include "pages/Unit3.h"
 
-#include "platform/clip_player.h"
-#include "platform/controls.h"
-#include "shell/Unit1.h"
+#include "platform/forms/controls.h"
+#include "platform/media/clip_player.h"
 
 TForm3* Form3 = nullptr;
 

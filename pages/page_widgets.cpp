@@ -1,7 +1,7 @@
 #include "pages/page_widgets.h"
 
-#include "platform/controls.h"
-#include "platform/screen_builder.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/screen_builder.h"
 
 PageWidgets::PageWidgets(QWidget* form)
     : form_(form)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/hotspot_page.h"
+#include "textbook/hotspot_page.h"
 
 class QWidget;
 

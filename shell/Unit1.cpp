@@ -12,6 +12,7 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1()
 {
     buildScreen(this, Form1Window, Form1Controls);
+    setMenuScreen(this);
 }
 
 void TForm1::BitBtn1Click()
@@ -32,12 +33,6 @@ void TForm1::BitBtn3Click()
 void TForm1::BitBtn4Click()
 {
     close();
-}
-
-void returnToMenu(QWidget* screen)
-{
-    screen->close();
-    showScreen(Form1);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen_builder.h"
+#include "platform/forms/screen_builder.h"
 
 #include <QWidget>
 
@@ -20,10 +20,6 @@ protected:
 };
 
 extern TForm1* Form1;
-
-// What every content screen's return button does: closes (hides) the screen,
-// then shows the main menu.
-void returnToMenu(QWidget* screen);
 
 inline constexpr ScreenSpec Form1Window{"Pelomi", {10, 22}};
 

@@ -1,7 +1,8 @@
-#include "platform/application.h"
-#include "platform/content_folder.h"
-#include "platform/error.h"
-#include "platform/error_path.h"
+#include "platform/files/content_folder.h"
+#include "platform/files/error.h"
+#include "platform/forms/application.h"
+#include "platform/forms/error_path.h"
+#include "player/host/flash_control.h"
 #include "shell/Unit1.h"
 #include "shell/startup.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         return refuseFolder(*failure, argc, argv);
     const HeadStart headStart;
     Application app(argc, argv);
+    installFlashControl();
     // Qt has taken its own options; nothing else may follow the folder.
     const QStringList rest = app.arguments().mid(1);
     if (!rest.isEmpty())

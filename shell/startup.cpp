@@ -3,7 +3,7 @@
 #include "games/Unit4.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
-#include "platform/picture.h"
+#include "platform/media/picture.h"
 #include "shell/Unit1.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,7 +1,7 @@
 // The pictures stored with the program: present under ":/assets/", readable by
 // the program's own loader at the sizes its screens lay out, in the formats
 // their names promise.
-#include "platform/picture.h"
+#include "platform/media/picture.h"
 
 #include <QFile>
 #include <QImage>

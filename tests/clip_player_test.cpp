@@ -1,6 +1,6 @@
-#include "platform/clip_player.h"
+#include "platform/media/clip_player.h"
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 #include <QCoreApplication>
 #include <QDir>

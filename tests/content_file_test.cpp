@@ -1,8 +1,8 @@
 // The content file: its text read into pages and written back, each fault
 // reported with its line, and the file read from disk only when it is a
 // plain file of reasonable size.
-#include "pages/content_file.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
+#include "textbook/content_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The textbook folder on the command line: entered before anything else, and
 // taken off the arguments that Qt then reads.
-#include "platform/content_folder.h"
+#include "platform/files/content_folder.h"
 
 #include <gtest/gtest.h>
 

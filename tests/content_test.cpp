@@ -4,9 +4,9 @@
 // hotspot's text printed inside its rectangle, and each clip an MP3 whose
 // length fits the text it speaks.
 #include "content/lessons.h"
-#include "pages/content_file.h"
-#include "pages/textbook.h"
-#include "platform/picture.h"
+#include "platform/media/picture.h"
+#include "textbook/content_file.h"
+#include "textbook/textbook.h"
 
 #include <QFile>
 #include <QImage>

@@ -2,8 +2,8 @@
 // entry and a picture, draw rectangles, give them clips, hear them, undo, save.
 #include "editor/editor_window.h"
 #include "editor/page_canvas.h"
-#include "pages/content_file.h"
-#include "platform/clip_player.h"
+#include "platform/media/clip_player.h"
+#include "textbook/content_file.h"
 
 #include <QAction>
 #include <QApplication>

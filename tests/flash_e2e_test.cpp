@@ -8,9 +8,10 @@
 // a few seconds ("warm"), followed by a few restarts.
 
 #include "games/ShockwaveFlashObjects_TLB.h"
-#include "platform/application.h"
-#include "platform/error.h"
-#include "platform/flash_window.h"
+#include "platform/files/error.h"
+#include "platform/forms/application.h"
+#include "player/host/flash_control.h"
+#include "player/host/flash_window.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -459,6 +460,7 @@ int main(int argc, char** argv)
     VirtualDisplay display;
     auto home = std::make_unique<EmptyHome>();
     Application app(argc, argv);
+    installFlashControl();
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype measuring = arguments.indexOf(QStringLiteral("--measure"));
     if (measuring >= 0)

@@ -5,8 +5,9 @@
 // runs in a folder laid out as a case needs. It runs on Qt's offscreen platform.
 
 #include "games/ShockwaveFlashObjects_TLB.h"
-#include "platform/application.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
+#include "platform/forms/application.h"
+#include "player/host/flash_control.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    installFlashControl();
     if (app.arguments().contains(QStringLiteral("--creation-error"))) {
         std::printf("%s\n", creationError().toUtf8().constData());
         return 0;

@@ -1,6 +1,6 @@
 #include "games/flash_settings.h"
-#include "platform/error.h"
-#include "platform/flash_config.h"
+#include "platform/files/error.h"
+#include "platform/objects/flash_config.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "games/ShockwaveFlashObjects_TLB.h"
 #include "games/flash_settings.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "tests/flash_recording_control.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The selection and click steps of a reading page, against a small content
 // table whose rows place without voicing and voice without placing.
-#include "pages/content_file.h"
-#include "pages/hotspot_page.h"
-#include "platform/clip_player.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
+#include "platform/media/clip_player.h"
+#include "textbook/content_file.h"
+#include "textbook/hotspot_page.h"
 
 #include <QCoreApplication>
 #include <QDir>

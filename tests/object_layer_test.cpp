@@ -1,5 +1,5 @@
-#include "platform/error.h"
-#include "platform/object_layer.h"
+#include "platform/files/error.h"
+#include "platform/objects/object_layer.h"
 #include "tests/flash_recording_control.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/error.h"
-#include "platform/picture.h"
+#include "platform/files/error.h"
+#include "platform/media/picture.h"
 
 #include <QDir>
 #include <QFile>

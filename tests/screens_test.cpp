@@ -1,17 +1,18 @@
 // The screens as built: each live control against its row in the screen's
 // control table, the selectors, navigation between screens, and the error path.
 #include "games/Unit4.h"
-#include "pages/content_file.h"
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
-#include "pages/textbook.h"
-#include "platform/application.h"
-#include "platform/clip_player.h"
-#include "platform/controls.h"
-#include "platform/error.h"
-#include "platform/error_path.h"
+#include "platform/files/error.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/error_path.h"
+#include "platform/media/clip_player.h"
+#include "player/host/flash_control.h"
 #include "shell/Unit1.h"
 #include "shell/startup.h"
+#include "textbook/content_file.h"
+#include "textbook/textbook.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -489,6 +490,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    installFlashControl();
     setErrorReporter([](const QString& message) { reported << message; });
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

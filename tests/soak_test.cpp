@@ -4,9 +4,9 @@
 // fails it; open files and threads must end where they began.
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
-#include "platform/clip_player.h"
-#include "platform/controls.h"
-#include "platform/error_path.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/error_path.h"
+#include "platform/media/clip_player.h"
 
 #include <QApplication>
 #include <QDir>

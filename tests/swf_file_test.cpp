@@ -1,4 +1,4 @@
-#include "platform/swf_file.h"
+#include "platform/files/swf_file.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
-#include "pages/content_file.h"
+#include "textbook/content_file.h"
 
-#include "pages/textbook.h"
-#include "platform/error.h"
-#include "platform/whole_file.h"
+#include "platform/files/error.h"
+#include "platform/files/whole_file.h"
+#include "textbook/textbook.h"
 
 #include <algorithm>
 #include <charconv>

@@ -19,7 +19,7 @@
 // Every line is kept as it was read, so writing an unchanged file gives back
 // its bytes, and a changed one keeps its notes and the lines that did not change.
 
-#include "pages/hotspot_page.h"
+#include "textbook/hotspot_page.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "pages/hotspot_page.h"
+#include "textbook/hotspot_page.h"
 
-#include "pages/content_file.h"
-#include "platform/clip_player.h"
-#include "platform/picture.h"
+#include "platform/media/clip_player.h"
+#include "platform/media/picture.h"
+#include "textbook/content_file.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "pages/textbook.h"
+#include "textbook/textbook.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // selector entries and their built-in content rows. Constant data, with no
 // widgets, so that the editor and the tests read the same rows.
 
-#include "pages/hotspot_page.h"
+#include "textbook/hotspot_page.h"
 
 #include <QStringList>
 #include <iterator>

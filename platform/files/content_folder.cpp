@@ -1,4 +1,4 @@
-#include "platform/content_folder.h"
+#include "platform/files/content_folder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "platform/swf_file.h"
+#include "platform/files/swf_file.h"
 
-#include "platform/whole_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QtEndian>
 

@@ -1,11 +1,10 @@
-#include "platform/application.h"
+#include "platform/forms/application.h"
 
-#include "platform/clip_player.h"
-#include "platform/error_path.h"
-#include "platform/flash_control.h"
-#include "platform/x11_holder.h"
+#include "platform/forms/error_path.h"
+#include "platform/media/clip_player.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
 #include <QWidget>
@@ -37,12 +36,18 @@ void awaitWindowSystem()
 
 } // namespace
 
+xcb_connection_t* x11Connection()
+{
+    // The offscreen platform answers for X11 too, with no connection.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+}
+
 Application::Application(int& argc, char** argv)
     : QApplication(preferX11(argc), argv)
 {
     setApplicationName(QString::fromUtf8(applicationTitle));
     setWindowIcon(QIcon(QStringLiteral(":/assets/pelomi.xpm")));
-    installFlashControl();
 }
 
 Application::~Application()

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <thread>
 
+struct xcb_connection_t;
+
+// The program's connection to the X server, or none when it does not run on X11.
+xcb_connection_t* x11Connection();
+
 // The program's name in window titles and the error box.
 inline constexpr char applicationTitle[] = "Pelomi";
 
-// The application object. Constructing it chooses the window system and
-// makes the object system's controls available; once showFirst has had the
-// first window painted and the program has gone idle, it readies the media
-// system in the background. Its notify() is the last net for an error that
+// The application object. Constructing it chooses the window system; once
+// showFirst has had the first window painted and the program has gone idle,
+// it readies the media system in the background. Its notify() is the last net for an error that
 // escaped a handler.
 class Application : public QApplication {
 public:

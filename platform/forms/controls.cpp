@@ -1,6 +1,6 @@
-#include "platform/controls.h"
+#include "platform/forms/controls.h"
 
-#include "platform/picture.h"
+#include "platform/media/picture.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

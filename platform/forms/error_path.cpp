@@ -1,4 +1,4 @@
-#include "platform/error_path.h"
+#include "platform/forms/error_path.h"
 
 #include <QApplication>
 #include <QMessageBox>

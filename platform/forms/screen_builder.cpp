@@ -1,8 +1,8 @@
-#include "platform/screen_builder.h"
+#include "platform/forms/screen_builder.h"
 
-#include "platform/clip_player.h"
-#include "platform/controls.h"
-#include "platform/error_path.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/error_path.h"
+#include "platform/media/clip_player.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
@@ -212,4 +213,22 @@ void showScreen(QWidget* form)
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+namespace {
+
+QPointer<QWidget> menuScreen;
+
+} // namespace
+
+void setMenuScreen(QWidget* menu)
+{
+    menuScreen = menu;
+}
+
+void returnToMenu(QWidget* screen)
+{
+    screen->close();
+    if (menuScreen)
+        showScreen(menuScreen);
 }

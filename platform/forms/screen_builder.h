@@ -72,6 +72,14 @@ void buildScreen(QWidget* form, const ScreenSpec& screen, std::span<const Contro
 // already visible only comes to the front.
 void showScreen(QWidget* form);
 
+// The screen every content screen returns to: the shell registers its menu
+// here, so that no screen needs to know the menu's own code.
+void setMenuScreen(QWidget* menu);
+
+// What every content screen's return button does: closes (hides) the screen,
+// then shows the registered menu.
+void returnToMenu(QWidget* screen);
+
 // A built control, found by its name.
 template <class T>
 T* control(const QWidget* form, const char* name)

@@ -1,7 +1,7 @@
-#include "platform/clip_player.h"
+#include "platform/media/clip_player.h"
 
-#include "platform/error.h"
-#include "platform/whole_file.h"
+#include "platform/files/error.h"
+#include "platform/files/whole_file.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,7 @@
-#include "platform/picture.h"
+#include "platform/media/picture.h"
 
-#include "platform/whole_file.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
+#include "platform/files/whole_file.h"
 
 #include <QResource>
 

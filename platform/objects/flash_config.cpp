@@ -1,6 +1,6 @@
-#include "platform/flash_config.h"
+#include "platform/objects/flash_config.h"
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 #include <QByteArrayList>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/object_layer.h"
+#include "platform/objects/object_layer.h"
 
 // The Flash control's identities, as its hosts know them.
 inline constexpr objects::ClassId shockwaveFlashClass{

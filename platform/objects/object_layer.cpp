@@ -1,6 +1,6 @@
-#include "platform/object_layer.h"
+#include "platform/objects/object_layer.h"
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
-#include "player/flash_view.h"
+#include "player/app/flash_view.h"
 
-#include "platform/swf_file.h"
-#include "platform/whole_file.h"
+#include "platform/files/swf_file.h"
+#include "platform/files/whole_file.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/ruffle_scheme.h"
+#include "player/scheme/ruffle_scheme.h"
 
 #include <QJsonObject>
 #include <QObject>

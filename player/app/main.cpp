@@ -2,9 +2,10 @@
 // Flash control gives it and driven by the control over standard input and
 // output (see player/protocol.h). It ends when its input closes.
 
-#include "player/flash_view.h"
+#include "player/app/flash_view.h"
+#include "player/layout.h"
 #include "player/protocol.h"
-#include "player/ruffle_scheme.h"
+#include "player/scheme/ruffle_scheme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,8 +51,7 @@ void drawInSoftwareWithoutGpu()
 // Ruffle's files, installed beside the program.
 ruffle_scheme::Served installedRuffle()
 {
-    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle"));
-    return {folder.path(), folder.entryList({QStringLiteral("*.js"), QStringLiteral("*.wasm")}, QDir::Files), {}};
+    return {player_layout::ruffleFolder().path(), player_layout::ruffleFiles(), {}};
 }
 
 // The control's side of the conversation: lines in on one descriptor, out on another.

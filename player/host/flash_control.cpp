@@ -1,9 +1,10 @@
-#include "platform/flash_control.h"
+#include "player/host/flash_control.h"
 
-#include "platform/error.h"
-#include "platform/flash_config.h"
-#include "platform/flash_interface.h"
-#include "platform/flash_window.h"
+#include "platform/files/error.h"
+#include "platform/objects/flash_config.h"
+#include "platform/objects/flash_interface.h"
+#include "player/host/flash_window.h"
+#include "player/layout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,11 +71,11 @@ QString installedPlayer()
     const QStringList processes = webEngineProcessCandidates();
     if (std::none_of(processes.begin(), processes.end(), [](const QString& path) { return QFileInfo(path).isExecutable(); }))
         incomplete(QStringLiteral("找不到网页引擎的进程 %1").arg(QDir::toNativeSeparators(processes.first())));
-    const QDir ruffle(QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle"));
-    const QStringList files = ruffle.entryList({QStringLiteral("*.js"), QStringLiteral("*.wasm")}, QDir::Files);
+    const QStringList files = player_layout::ruffleFiles();
     if (!files.contains(QStringLiteral("ruffle.js")) || files.filter(QStringLiteral(".wasm")).isEmpty())
-        incomplete(QStringLiteral("%1 里缺少 Ruffle 的文件（ruffle.js 和 .wasm）").arg(QDir::toNativeSeparators(ruffle.path())));
-    const QString player = QCoreApplication::applicationDirPath() + QStringLiteral("/pelomi-player");
+        incomplete(QStringLiteral("%1 里缺少 Ruffle 的文件（ruffle.js 和 .wasm）")
+                       .arg(QDir::toNativeSeparators(player_layout::ruffleFolder().path())));
+    const QString player = player_layout::playerProgram();
     if (!QFileInfo(player).isExecutable())
         incomplete(QStringLiteral("找不到播放器程序 %1").arg(QDir::toNativeSeparators(player)));
     return player;

@@ -1,7 +1,7 @@
-#include "platform/flash_window.h"
+#include "player/host/flash_window.h"
 
-#include "platform/player_process.h"
-#include "platform/x11_holder.h"
+#include "player/host/player_process.h"
+#include "player/host/x11_holder.h"
 #include "player/protocol.h"
 
 #include <QGuiApplication>

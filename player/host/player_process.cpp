@@ -1,4 +1,4 @@
-#include "platform/player_process.h"
+#include "player/host/player_process.h"
 
 #include "player/protocol.h"
 

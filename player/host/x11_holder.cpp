@@ -1,14 +1,7 @@
-#include "platform/x11_holder.h"
+#include "player/host/x11_holder.h"
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>
-
-xcb_connection_t* x11Connection()
-{
-    // The offscreen platform answers for X11 too, with no connection.
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
-}
 
 std::unique_ptr<X11Holder> X11Holder::make(QSize size)
 {

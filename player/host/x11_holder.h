@@ -1,13 +1,10 @@
 #pragma once
 
+#include "platform/forms/application.h"
+
 #include <QSize>
 #include <QWindow>
 #include <memory>
-
-struct xcb_connection_t;
-
-// The program's connection to the X server, or none when it does not run on X11.
-xcb_connection_t* x11Connection();
 
 // An X window of the program's own that another process draws into. It lives
 // as long as that process's view, while the native window it sits in may come

@@ -1,4 +1,4 @@
-#include "player/ruffle_scheme.h"
+#include "player/scheme/ruffle_scheme.h"
 
 #include <QFileInfo>
 

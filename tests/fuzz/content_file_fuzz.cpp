@@ -1,7 +1,7 @@
 // Content files from outside: any text is either refused with a line number
 // and a message, or read into pages that write back to the same bytes and
 // hold only bare names, whole rectangles and at most the hotspots a page has.
-#include "pages/content_file.h"
+#include "textbook/content_file.h"
 
 #include <cstdint>
 #include <cstdlib>

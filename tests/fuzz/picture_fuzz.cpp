@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the picture loader's JPEG decoder. Every input must
 // end in a picture or in the loader's Error.
-#include "platform/error.h"
-#include "platform/picture.h"
+#include "platform/files/error.h"
+#include "platform/media/picture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Asks the Flash scheme for arbitrary addresses, as text and as encoded bytes.
 // An answer may only ever name the page, its script, one of Ruffle's files or
 // the current movie.
-#include "player/ruffle_scheme.h"
+#include "player/scheme/ruffle_scheme.h"
 
 #include <cstddef>
 #include <cstdint>
