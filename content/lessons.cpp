@@ -1,10 +1,13 @@
 #include "content/lessons.h"
 
 #include "platform/files/error.h"
+#include "platform/files/whole_file.h"
 #include "textbook/content_file.h"
 #include "textbook/textbook.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -33,7 +36,7 @@ std::vector<LessonPage> readLessons(const std::string& path)
 {
     std::ifstream in(path);
     if (!in)
-        throw Error("Cannot open file \"" + path + "\".");
+        throw Error(cannotOpenFile(QString::fromStdString(path), QString::fromUtf8(std::strerror(errno))).toStdString());
     std::vector<LessonPage> pages;
     int number = 0;
     for (std::string line; std::getline(in, line);) {

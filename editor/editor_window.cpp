@@ -40,8 +40,7 @@ std::vector<Rect> rectsOf(const ContentRow& row)
     std::vector<Rect> rects;
     for (const HotspotCell& cell : row.cells)
         if (cell.place)
-            rects.push_back({cell.place->left - pageArea.left, cell.place->top - pageArea.top, cell.place->width,
-                             cell.place->height});
+            rects.push_back(inPicture(*cell.place));
     return rects;
 }
 

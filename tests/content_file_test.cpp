@@ -169,7 +169,7 @@ TEST(ContentFile, NamesTheLineAndTheFault)
         try {
             parseContentFile(damage.text);
             ADD_FAILURE() << "read without complaint";
-        } catch (const ContentFileError& e) {
+        } catch (const Error& e) {
             EXPECT_EQ(e.line(), damage.line);
             EXPECT_STREQ(e.what(), damage.message);
         }

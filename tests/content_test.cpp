@@ -124,8 +124,8 @@ std::optional<double> mp3Seconds(const QByteArray& data)
     return frames > 0 ? std::optional(seconds) : std::nullopt;
 }
 
-// The screens' built-in rows are the program's own data; lessons.txt draws
-// their pages. Each row's k-th cell is the screen's k-th hotspot, over the
+// The screens' built-in rows are written from lessons.txt at build time, which
+// also draws their pages. Each row's k-th cell is the screen's k-th hotspot, over the
 // k-th text of the page, where the page area shows it.
 TEST(DemoContent, BuiltInRowsAgreeWithLessons)
 {

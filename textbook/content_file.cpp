@@ -112,7 +112,7 @@ std::optional<int> wholeNumber(std::string_view s, int largest)
 
 [[noreturn]] void fail(int line, const std::string& what)
 {
-    throw ContentFileError(line, what);
+    throw Error(line, what);
 }
 
 std::string checkedName(std::string_view name, int line)
@@ -209,7 +209,7 @@ std::string pageLineFor(const ContentPage& page)
         try {
             if (parsePageLine(lineText(page.line), 0) == PageLine{page.screen, page.index, page.picture})
                 return page.line;
-        } catch (const ContentFileError&) {
+        } catch (const Error&) {
         }
     }
     return "page " + std::string(screenKeyword(page.screen)) + ' ' + std::to_string(page.index) + ' '
@@ -223,7 +223,7 @@ std::string spotLineFor(const ContentSpot& spot)
             const ContentSpot read = parseSpotLine(lineText(spot.line), 0);
             if (read.rect == spot.rect && read.clip == spot.clip)
                 return spot.line;
-        } catch (const ContentFileError&) {
+        } catch (const Error&) {
         }
     }
     return "spot " + rectText(spot.rect) + ' ' + spot.clip + '\n';
@@ -372,7 +372,7 @@ std::optional<ContentFile> readContentFile(const QString& path)
         throw Error(prefix + ": the file is larger than 1 MB");
     try {
         return parseContentFile(text);
-    } catch (const ContentFileError& e) {
+    } catch (const Error& e) {
         throw Error(prefix + (e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string()) + ": "
                     + e.what());
     }

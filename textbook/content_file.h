@@ -23,7 +23,6 @@
 
 #include <QString>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,18 +56,8 @@ struct ContentFile {
     ContentPage* page(ReadingScreen screen, int index);
 };
 
-// What is wrong with a content file's text, and on which line (from 1; 0
-// when it is about the whole text).
-class ContentFileError : public std::runtime_error {
-public:
-    ContentFileError(int line, const std::string& what)
-        : std::runtime_error(what), line_(line) {}
-    int line() const { return line_; }
-
-private:
-    int line_;
-};
-
+// Throws Error with what is wrong with the text and on which line (from 1;
+// 0 when it is about the whole text).
 ContentFile parseContentFile(std::string_view text);
 std::string writeContentFile(const ContentFile& file);
 

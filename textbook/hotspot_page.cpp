@@ -27,10 +27,7 @@ public:
         const std::size_t used = page_.spots.size();
         for (std::size_t k = 0; k < table.hotspots.size(); ++k) {
             if (k < used) {
-                const Rect& r = page_.spots[k].rect;
-                cells_.push_back({table.hotspots[k], Rect{r.left + pageArea.left, r.top + pageArea.top, r.width,
-                                                          r.height},
-                                  page_.spots[k].clip.c_str()});
+                cells_.push_back({table.hotspots[k], onScreen(page_.spots[k].rect), page_.spots[k].clip.c_str()});
             } else {
                 cells_.push_back({table.hotspots[k], Rect{0, 0, 0, 0}});
             }

@@ -31,6 +31,16 @@ struct ContentRow {
 // picture's top-left corner at 16, 24, cut off beyond 748 x 615.
 inline constexpr Rect pageArea{16, 24, 748, 615};
 
+// A rectangle in a page picture's pixels, where the screens show it; and back.
+constexpr Rect onScreen(const Rect& inPicture)
+{
+    return {inPicture.left + pageArea.left, inPicture.top + pageArea.top, inPicture.width, inPicture.height};
+}
+constexpr Rect inPicture(const Rect& onScreen)
+{
+    return {onScreen.left - pageArea.left, onScreen.top - pageArea.top, onScreen.width, onScreen.height};
+}
+
 enum class ReadingScreen { Words, Lessons };
 
 // A content-file page may place up to this many hotspots.

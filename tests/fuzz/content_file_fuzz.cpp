@@ -1,6 +1,7 @@
 // Content files from outside: any text is either refused with a line number
 // and a message, or read into pages that write back to the same bytes and
 // hold only bare names, whole rectangles and at most the hotspots a page has.
+#include "platform/files/error.h"
 #include "textbook/content_file.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ContentFile file;
     try {
         file = parseContentFile(text);
-    } catch (const ContentFileError& e) {
+    } catch (const Error& e) {
         require(e.line() >= 0 && std::string_view(e.what()).size() > 0);
         return 0;
     }
