@@ -1,12 +1,14 @@
-#!/usr/bin/env python3
 """The first click on a printed word against the clicks after it, heard at a
 PulseAudio null sink: the program started afresh on a virtual display, the
 word screen opened and its first unit chosen, then 40 clicks alternating
 between two words, 0.6 s apart, the first as soon as the page is shown.
 Each click's latency is from the click to its clip's first sound in the
-recording. Uses the end-to-end session's desktop, pupil and recorder.
+recording. Uses the end-to-end tests' harness (tests/e2e/harness.py): its
+desktop, pupil and recorder.
 
-    bench/click_latency.py --program build/pelomi --content build/content
+Run from the source root, where Python finds the harness as tests.e2e.harness:
+
+    python3 -m bench.click_latency --program build/pelomi --content build/content
 """
 import argparse
 import os
@@ -17,8 +19,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from pupil import TONES, Desktop, Pupil, page_difference, picture_pixels, prepare_content, wait_for  # noqa: E402
+from tests.e2e.harness import TONES, Desktop, Pupil, page_difference, picture_pixels, prepare_content, wait_for
 
 CLICKS = 40
 WORDS = [((104 + 30, 344 + 12), "word-1-1.mp3"), ((256 + 28, 496 + 16), "word-1-5.mp3")]

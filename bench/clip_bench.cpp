@@ -14,32 +14,24 @@
 #include "platform/media/clip_player.h"
 
 #include "platform/files/error.h"
+#include "tests/support/event_pump.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <iostream>
 
 namespace {
 
-void playFor(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-}
+using namespace std::chrono_literals;
 
 void click(benchmark::State& state, MediaPlayer* player)
 {
     static int clicks = 0;
-    playFor(100);
+    pumpEvents(100ms);
     for (auto _ : state) {
         player->setFileName(++clicks % 2 ? "low.mp3" : "high.mp3");
         player->Open();

@@ -1,13 +1,14 @@
-#!/usr/bin/env python3
 """The game screen in the real program, on a virtual display with its own
 sound server: 游戏一 to the game's first frame on screen, once the screen has
 been open 4 s ("warm") or at once ("cold"), and the resident memory of the
-whole process tree while the game plays. Uses the end-to-end session's desktop
-and pupil. The first frame is watched through one pixel read straight from the
-X server every millisecond or so: a whole screenshot would take 0.1 s of a
-core that the player needs.
+whole process tree while the game plays. Uses the end-to-end tests' harness
+(tests/e2e/harness.py): its desktop and pupil. The first frame is watched
+through one pixel read straight from the X server every millisecond or so: a
+whole screenshot would take 0.1 s of a core that the player needs.
 
-    bench/game_bench.py --program build/pelomi --content build/content [--runs 3]
+Run from the source root, where Python finds the harness as tests.e2e.harness:
+
+    python3 -m bench.game_bench --program build/pelomi --content build/content [--runs 3]
 """
 import argparse
 import ctypes
@@ -19,8 +20,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from pupil import SKY, Desktop, Pupil, near, process_tree, wait_for  # noqa: E402
+from tests.e2e.harness import SKY, Desktop, Pupil, near, process_tree, wait_for
 
 TITLE = "边学边玩"
 

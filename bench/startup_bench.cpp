@@ -10,6 +10,8 @@
 //
 // Sound goes where PULSE_SERVER says, as for the program itself (see clip_bench).
 
+#include "tests/support/virtual_display.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -35,15 +36,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-pid_t spawn(const std::vector<std::string>& command, const char* folder = nullptr, int keepOpen = -1)
+pid_t spawn(const std::vector<std::string>& command, const char* folder)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (folder && chdir(folder) != 0)
+        if (chdir(folder) != 0)
             _exit(127);
         for (int fd = 3; fd < 256; ++fd)
-            if (fd != keepOpen)
-                close(fd);
+            close(fd);
         std::vector<char*> argv;
         for (const std::string& word : command)
             argv.push_back(const_cast<char*>(word.c_str()));
@@ -90,37 +90,18 @@ long residentKiB(pid_t pid)
     return 0;
 }
 
+// The benchmark's own X server, watched for the windows mapped on it.
 class Display {
 public:
     Display()
     {
-        int ends[2];
-        if (pipe(ends) != 0)
-            throw std::runtime_error("pipe failed");
-        server_ = spawn({"Xvfb", "-displayfd", std::to_string(ends[1]), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                            "1280x800x24"},
-            nullptr, ends[1]);
-        close(ends[1]);
-        std::string number;
-        char c;
-        while (read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ends[0]);
-        if (number.empty())
-            throw std::runtime_error("Xvfb did not start");
-        setenv("DISPLAY", (':' + number).c_str(), 1);
         connection_ = xcb_connect(nullptr, nullptr);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         const uint32_t events[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, events);
         xcb_flush(connection_);
     }
-    ~Display()
-    {
-        xcb_disconnect(connection_);
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
-    }
+    ~Display() { xcb_disconnect(connection_); }
 
     // The next top-level window mapped, or none by `deadline`.
     xcb_window_t nextMapped(Clock::time_point deadline)
@@ -164,7 +145,7 @@ public:
     }
 
 private:
-    pid_t server_ = -1;
+    VirtualDisplay server_{1280, 800};
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
 };
@@ -214,8 +195,6 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
     Display display;
     const std::vector<std::string> program{argc > 2 ? argv[2] : PROGRAM};
     const std::vector<std::string> minimal{MINIMAL_WINDOW, PAGE};

@@ -1,6 +1,7 @@
 #include "platform/media/clip_player.h"
 
 #include "platform/files/error.h"
+#include "tests/support/test_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -553,7 +554,7 @@ TEST_F(ClipPlayer, PlaysToTheEndOnAPulseAudioServer)
 }
 
 // The child's side: opens and plays a clip on the real output and says how it went.
-int playOnRealOutput(const char* file)
+int playOnRealOutput(const QString& file)
 {
     MediaPlayer player;
     bool ended = false;
@@ -574,19 +575,18 @@ int playOnRealOutput(const char* file)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+const TestMain testMain({
+    .application = TestApplication::Core,
     // The expected texts are GStreamer's own, untranslated.
-    setenv("LC_ALL", "C.UTF-8", 1);
-    QCoreApplication app(argc, argv);
-    gst_init(nullptr, nullptr);
-    gst_element_register(nullptr, "other_mp3_decoder", otherDecoderRank, other_decoder_get_type());
-    MediaPlayer::initialise();
-    if (argc == 3 && std::string(argv[1]) == "--play-on-real-output")
-        return playOnRealOutput(argv[2]);
-    Handoffs::install();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+    .cLocale = true,
+    // The other decoder is there before the media system is initialised, as an installed one would be.
+    .setUp = [] {
+        gst_init(nullptr, nullptr);
+        gst_element_register(nullptr, "other_mp3_decoder", otherDecoderRank, other_decoder_get_type());
+        MediaPlayer::initialise();
+        Handoffs::install();
+    },
+    .modes = {{"--play-on-real-output", [](const QStringList& arguments) { return playOnRealOutput(arguments.value(0)); }}},
+});
+
+} // namespace

@@ -2,11 +2,10 @@
 // entry and a picture, draw rectangles, give them clips, hear them, undo, save.
 #include "editor/editor_window.h"
 #include "editor/page_canvas.h"
-#include "platform/media/clip_player.h"
+#include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -213,13 +212,6 @@ TEST_F(Editor, ADamagedFileIsNotOpened)
     EXPECT_FALSE(window.document().isOpen());
 }
 
-} // namespace
+const TestMain testMain({.application = TestApplication::Widgets, .mediaSystem = true});
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    MediaPlayer::initialise();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace

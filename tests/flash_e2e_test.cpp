@@ -9,9 +9,9 @@
 
 #include "games/ShockwaveFlashObjects_TLB.h"
 #include "platform/files/error.h"
-#include "platform/forms/application.h"
 #include "player/host/flash_control.h"
 #include "player/host/flash_window.h"
+#include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,8 +32,6 @@
 #include <signal.h>
 #include <string>
 #include <thread>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -43,46 +41,6 @@ namespace {
 const QColor movieColours[] = {QColor(0x2E7D32), QColor(0xC62828), QColor(0x1565C0)};
 const QPoint backgroundPoint(360, 400);
 const QRect movingBand(0, 0, 721, 100);
-
-// An X server of the test's own, so that the test needs no desktop and
-// clicks into nobody's.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            throw Error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(pipeEnds[0]);
-            const std::string fd = std::to_string(pipeEnds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string number;
-        char c;
-        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipeEnds[0]);
-        if (number.empty())
-            throw Error("Xvfb did not start");
-        setenv("DISPLAY", (':' + number).c_str(), 1);
-        // The application object chooses xcb itself.
-        unsetenv("QT_QPA_PLATFORM");
-    }
-    ~VirtualDisplay()
-    {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 bool near(const QColor& a, const QColor& b)
 {
@@ -104,12 +62,13 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 
 // Counts Ruffle's instances from its own console lines ("New Ruffle instance
 // created", "Ruffle instance destroyed."), which the player passes on to its
-// "js" log, on the standard error it shares with this program: that is read
-// here through a pipe, and passed on.
-struct RuffleInstances {
+// "js" log, on the standard error it shares with this program: from the first
+// test on, that is read here through a pipe, and passed on.
+class RuffleInstances : public ::testing::Environment {
+public:
     static int running() { return created - destroyed; }
 
-    static void listen()
+    void SetUp() override
     {
         qputenv("QT_LOGGING_RULES", "js.info=true");
         int ends[2];
@@ -385,9 +344,10 @@ TEST(FlashPlayerProcess, EndsWithItsControl)
         << "processes of the player remain";
 }
 
-// The player writes nothing: run with an empty home folder, which holds
-// afterwards only what the sound stack leaves in any program that plays
-// sound (GStreamer's plugin registry, PulseAudio's client link).
+// The player writes nothing: run with an empty home folder, from before the
+// application object is made, which holds afterwards only what the sound stack
+// leaves in any program that plays sound (GStreamer's plugin registry,
+// PulseAudio's client link).
 class EmptyHome : public ::testing::Environment {
 public:
     EmptyHome()
@@ -453,20 +413,15 @@ int measure(const QString& mode)
     return 0;
 }
 
-} // namespace
+// Registered as the program starts: the empty home is made before main().
+::testing::Environment* const emptyHome = ::testing::AddGlobalTestEnvironment(new EmptyHome);
+::testing::Environment* const ruffleInstances = ::testing::AddGlobalTestEnvironment(new RuffleInstances);
 
-int main(int argc, char** argv)
-{
-    VirtualDisplay display;
-    auto home = std::make_unique<EmptyHome>();
-    Application app(argc, argv);
-    installFlashControl();
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype measuring = arguments.indexOf(QStringLiteral("--measure"));
-    if (measuring >= 0)
-        return measure(arguments.value(measuring + 1));
-    RuffleInstances::listen();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(home.release());
-    return RUN_ALL_TESTS();
-}
+const TestMain testMain({
+    .application = TestApplication::Program,
+    .virtualDisplay = true,
+    .setUp = installFlashControl,
+    .modes = {{"--measure", [](const QStringList& arguments) { return measure(arguments.value(0)); }}},
+});
+
+} // namespace

@@ -6,9 +6,10 @@
 
 #include "games/ShockwaveFlashObjects_TLB.h"
 #include "platform/files/error.h"
-#include "platform/forms/application.h"
 #include "player/host/flash_control.h"
+#include "tests/support/test_main.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -117,21 +118,20 @@ QString shownMessage()
     return message && message->isVisible() ? message->text() : QString();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A mode prints what its function returns.
+int printing(QString (*text)())
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    installFlashControl();
-    if (app.arguments().contains(QStringLiteral("--creation-error"))) {
-        std::printf("%s\n", creationError().toUtf8().constData());
-        return 0;
-    }
-    if (app.arguments().contains(QStringLiteral("--shown-message"))) {
-        std::printf("%s\n", shownMessage().toUtf8().constData());
-        return 0;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    std::printf("%s\n", text().toUtf8().constData());
+    return 0;
 }
+
+const TestMain testMain({
+    .application = TestApplication::Program,
+    .setUp = installFlashControl,
+    .modes = {
+        {"--creation-error", [](const QStringList&) { return printing(creationError); }},
+        {"--shown-message", [](const QStringList&) { return printing(shownMessage); }},
+    },
+});
+
+} // namespace

@@ -2,8 +2,9 @@
 #include "games/flash_settings.h"
 #include "platform/files/error.h"
 #include "tests/flash_recording_control.h"
+#include "tests/support/test_main.h"
 
-#include <QApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,12 +73,6 @@ TEST_F(FlashWrapper, RaisesAnUnregisteredControlAtCreation)
     EXPECT_TRUE(screen.children().isEmpty());
 }
 
-} // namespace
+const TestMain testMain({.application = TestApplication::Widgets});
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace

@@ -2,10 +2,10 @@
 // table whose rows place without voicing and voice without placing.
 #include "platform/files/error.h"
 #include "platform/media/clip_player.h"
+#include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 #include "textbook/hotspot_page.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -252,12 +252,6 @@ TEST_F(ContentFilePages, ADamagedFileChangesNothing)
     EXPECT_NO_THROW(clickHotspot(table, view, 2, player));
 }
 
-} // namespace
+const TestMain testMain({.application = TestApplication::Core, .mediaSystem = true});
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    MediaPlayer::initialise();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace

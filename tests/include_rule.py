@@ -4,7 +4,8 @@ include only from the rooms its targets link (rooms.txt, written by CMake), and
 never from a folder that includes them back.
 
 Tests and benchmarks (tests/, bench/, outside any room) use the rooms and are
-used by none. Exits with status 1 and one line per fault when the rule is broken.
+used by none; what they share (tests/support/) is a room of its own. Exits
+with status 1 and one line per fault when the rule is broken.
 """
 import argparse
 import re
@@ -31,8 +32,8 @@ def sources(root):
     return [Path(name) for name in listed if Path(name).suffix in SOURCE_SUFFIXES]
 
 
-def is_consumer(folder):
-    return folder.split('/')[0] in CONSUMERS
+def is_consumer(folder, rooms):
+    return folder not in rooms and folder.split('/')[0] in CONSUMERS
 
 
 def faults(root, rooms):
@@ -40,7 +41,7 @@ def faults(root, rooms):
     edges = {}
     for source in sources(root):
         folder = source.parent.as_posix()
-        if folder not in rooms and not is_consumer(folder):
+        if folder not in rooms and not is_consumer(folder, rooms):
             found.append(f'{source}: its folder {folder}/ is no room (no pelomi_room in its CMakeLists.txt)')
             continue
         for name in INCLUDE.findall((root / source).read_text(encoding='utf-8')):
@@ -51,8 +52,8 @@ def faults(root, rooms):
             if to == folder:
                 continue
             edges.setdefault(folder, {}).setdefault(to, source)
-            if is_consumer(folder):
-                if to not in rooms and not is_consumer(to):
+            if is_consumer(folder, rooms):
+                if to not in rooms and not is_consumer(to, rooms):
                     found.append(f'{source}: includes {name}, from {to}/, which is no room')
             elif to not in rooms[folder]:
                 found.append(f'{source}: includes {name}, but {folder}/ does not link {to}/')

@@ -4,13 +4,12 @@
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "platform/files/error.h"
-#include "platform/forms/application.h"
 #include "platform/forms/controls.h"
-#include "platform/forms/error_path.h"
 #include "platform/media/clip_player.h"
 #include "player/host/flash_control.h"
 #include "shell/Unit1.h"
 #include "shell/startup.h"
+#include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 #include "textbook/textbook.h"
 
@@ -38,7 +37,7 @@
 
 namespace {
 
-QStringList reported;
+QStringList& reported = reportedErrors();
 
 struct Screen {
     const char* name;
@@ -484,14 +483,10 @@ TEST_F(Navigation, ClosingTheMenuEndsTheProgram)
     EXPECT_FALSE(timedOut);
 }
 
-} // namespace
+const TestMain testMain({
+    .application = TestApplication::Program,
+    .recordErrors = true,
+    .setUp = installFlashControl,
+});
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    installFlashControl();
-    setErrorReporter([](const QString& message) { reported << message; });
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+} // namespace

@@ -5,20 +5,20 @@
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "platform/forms/controls.h"
-#include "platform/forms/error_path.h"
 #include "platform/media/clip_player.h"
+#include "tests/support/event_pump.h"
+#include "tests/support/test_main.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -27,7 +27,9 @@
 
 namespace {
 
-QStringList reported;
+using namespace std::chrono_literals;
+
+QStringList& reported = reportedErrors();
 
 // The screens' players ask GStreamer for "pulsesink" by name; here that name
 // makes a fakesink that renders in real time, as a sound card would.
@@ -54,16 +56,6 @@ void replaceTheSoundOutput()
 int countEntries(const char* folder)
 {
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
-}
-
-void pump(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
 }
 
 // A textbook folder for the two screens' content tables: every page picture
@@ -144,7 +136,7 @@ TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
         const auto settle = [&] {
             control<MediaPlayer>(&words, "MediaPlayer1")->Close();
             control<MediaPlayer>(&lessons, "MediaPlayer1")->Close();
-            pump(500);
+            pumpEvents(500ms);
         };
 
         Pupil pupil(20240601);
@@ -185,17 +177,13 @@ TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
     EXPECT_GT(messages[missingClip], 10);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+const TestMain testMain({
+    .application = TestApplication::Widgets,
     // The expected texts are the system's own, untranslated.
-    qputenv("LC_ALL", "C.UTF-8");
-    QApplication app(argc, argv);
-    MediaPlayer::initialise();
-    replaceTheSoundOutput();
-    setErrorReporter([](const QString& message) { reported << message; });
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+    .cLocale = true,
+    .mediaSystem = true,
+    .recordErrors = true,
+    .setUp = replaceTheSoundOutput,
+});
+
+}  // namespace

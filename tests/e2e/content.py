@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A teacher makes a page with the editor, and a pupil uses it in the program.
 
-On a virtual display with its own sound server (the desktop of pupil.py), the
+On a virtual display with its own sound server (the desktop of harness.py), the
 editor opens a folder holding the demo's word pages and two tone clips; with
 real keys and mouse drags the teacher picks 第2单元, its picture, draws a
 rectangle over a printed word, gives it a clip and saves. Then the program
@@ -12,13 +12,11 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pupil import (Desktop, Failure, Pupil, check, make_tone, page_difference,  # noqa: E402
-                   picture_pixels, run_test, wait_for)
+from harness import (Desktop, Failure, Pupil, check, make_tone, page_difference, picture_pixels,
+                     run_test, wait_for)
 
 EDITOR_TITLE = "Pelomi 内容编辑器 (Content editor) - %s"
 PAPER = (0xFF, 0xFD, 0xF5)   # the demo pages' paper

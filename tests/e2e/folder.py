@@ -6,12 +6,9 @@ the pages are read from, wherever the program was started."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pupil import (Desktop, Pupil, check, page_difference, picture_pixels, run_test,  # noqa: E402
-                   wait_for)
+from harness import Desktop, Pupil, check, page_difference, picture_pixels, run_test, wait_for
 
 MENU_SIZE = (1006, 715)
 

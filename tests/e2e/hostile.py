@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Gives the real program broken and hostile content, as a careless or
-malicious textbook folder would, on the same virtual desktop as pupil.py.
+malicious textbook folder would, on the virtual desktop of harness.py.
 
 Each bad page picture or clip must bring the error box naming what went
 wrong, leave the page and its hotspots as they were, and the next good click
@@ -16,8 +16,8 @@ import subprocess
 import tempfile
 import time
 
-from pupil import (Desktop, Failure, Pupil, SKY, check, near, page_difference, picture_pixels,
-                   prepare_content, run_test, wait_for, TONES)
+from harness import (Desktop, Failure, Pupil, SKY, check, near, page_difference, picture_pixels,
+                     prepare_content, run_test, wait_for, TONES)
 
 WORDS = "单词学习"
 GAMES = "边学边玩"

@@ -12,12 +12,10 @@ import shlex
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pupil import (RATE, SKY, WINDOW, Desktop, Pupil, check, near,  # noqa: E402
-                   page_difference, picture_pixels, run_test, wait_for)
+from harness import (RATE, SKY, WINDOW, Desktop, Pupil, check, near, page_difference, picture_pixels,
+                     run_test, wait_for)
 
 PRIVATE = "usr/lib/pelomi"
 DEMO = "usr/share/pelomi/demo"

@@ -1,0 +1,342 @@
+"""What the end-to-end tests and the benchmarks that drive the real program
+share: the desktop (Xvfb with openbox) and its sound (a private PulseAudio with
+a null sink, recorded), the pupil who looks at the screen and uses the mouse
+and keyboard through xdotool, the demo content's pages with tone clips, and a
+test's command line (run_test).
+
+The e2e scripts beside it import it as `harness`; the benchmarks, run from the
+source root as modules (python3 -m bench.NAME), as `tests.e2e.harness`.
+"""
+import argparse
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+RATE = 16000          # recording sample rate
+WINDOW = RATE // 50   # 20 ms analysis windows
+
+# Pitch of each tone clip prepare_content makes (Hz).
+TONES = {
+    "word-1-1.mp3": 500, "word-1-5.mp3": 1000,
+    "1-3-1.mp3": 700, "1-3-2.mp3": 1300, "1-3-3.mp3": 1600,
+}
+
+
+# Colours the demo game draws.
+SKY = (0xDF, 0xF3, 0xFF)
+RIGHT_ANSWER = (0x66, 0xCC, 0x66)
+
+
+def near(pixel, colour, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message, flush=True)
+
+
+class Desktop:
+    """Xvfb + openbox + a private PulseAudio with a null sink, recorded."""
+
+    def __init__(self, workdir):
+        self.dir = workdir
+        self.procs = []
+        self.env = dict(os.environ)
+        for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
+            self.env.pop(var, None)
+        self._start_x()
+        self._start_wm()
+        self._start_sound()
+
+    def _spawn(self, args, **kw):
+        proc = subprocess.Popen(args, env=self.env, **kw)
+        self.procs.append(proc)
+        return proc
+
+    def _start_x(self):
+        read, write = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                     "-screen", "0", "1280x800x24"], pass_fds=(write,),
+                    stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def _start_wm(self):
+        ready = os.path.join(self.dir, "wm-ready")
+        self._spawn(["openbox", "--sm-disable", "--startup", "touch " + ready],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(ready), 20, "the window manager to start")
+        time.sleep(0.3)
+
+    def _start_sound(self):
+        pulse = os.path.join(self.dir, "pulse")
+        os.makedirs(pulse, mode=0o700)
+        self.env.update(XDG_RUNTIME_DIR=pulse, HOME=pulse, PULSE_SERVER="unix:" + pulse + "/native")
+        self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--use-pid-file=no", "--disable-shm=yes",
+                     "-L", "module-null-sink sink_name=pupil",
+                     "-L", "module-native-protocol-unix socket=%s/native auth-anonymous=1" % pulse],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode == 0,
+                 20, "the sound server to start")
+        self.recorder = Recorder(self)
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+
+
+class Recorder:
+    """Records the null sink's monitor; remembers when each chunk arrived."""
+
+    def __init__(self, desktop):
+        self.samples = bytearray()
+        self.arrivals = []  # (monotonic time, sample count so far)
+        self.proc = desktop._spawn(["parec", "-d", "pupil.monitor", "--raw", "--format=s16le",
+                                    "--channels=1", "--rate=%d" % RATE, "--latency-msec=10"],
+                                   stdout=subprocess.PIPE)
+        threading.Thread(target=self._read, daemon=True).start()
+        # An idle null sink may deliver nothing for a while: wait for data.
+        wait_for(lambda: len(self.samples) > RATE // 5, 20, "the sound recording to start")
+
+    def _read(self):
+        while True:
+            chunk = self.proc.stdout.read1(4096)
+            if not chunk:
+                return
+            self.samples += chunk
+            self.arrivals.append((time.monotonic(), len(self.samples) // 2))
+
+    def time_of(self, sample):
+        """Wall time (monotonic) at which a sample was played."""
+        for when, count in self.arrivals:
+            if count > sample:
+                return when - (count - sample) / RATE
+        return self.arrivals[-1][0]
+
+    def sample_at(self, when):
+        for arrived, count in reversed(self.arrivals):
+            if arrived <= when:
+                return count + int((when - arrived) * RATE)
+        return 0
+
+    def level(self, freq, start, length=WINDOW):
+        """Goertzel magnitude of freq over samples [start, start+length), 0..1."""
+        data = struct.unpack_from("<%dh" % length, self.samples, start * 2)
+        coeff = 2 * math.cos(2 * math.pi * freq / RATE)
+        s1 = s2 = 0.0
+        for x in data:
+            s1, s2 = x + coeff * s1 - s2, s1
+        power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+        return math.sqrt(max(power, 0)) / (length * 32768 / 2)
+
+    def onset(self, freq, after, limit=2.0, threshold=0.05):
+        """The first time after `after` at which freq sounds."""
+        start = self.sample_at(after)
+        end = start + int(limit * RATE)
+        wait_for(lambda: len(self.samples) // 2 > end, limit + 5, "the recording to catch up")
+        for at in range(start, end, WINDOW // 2):
+            if self.level(freq, at) > threshold:
+                return self.time_of(at)
+        return None
+
+    def sounding(self, freq, when, threshold=0.05):
+        at = self.sample_at(when)
+        wait_for(lambda: len(self.samples) // 2 > at + WINDOW, 10, "the recording to catch up")
+        return self.level(freq, at) > threshold
+
+
+def wait_for(predicate, timeout, what, every=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(every)
+    raise Failure("timed out waiting for " + what)
+
+
+class Pupil:
+    """Looks at the screen and uses the mouse and keyboard."""
+
+    def __init__(self, desktop):
+        self.env = desktop.env
+
+    def x(self, *args, timeout=10):
+        result = subprocess.run(["timeout", str(timeout)] + list(args), env=self.env,
+                                capture_output=True, text=True)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def windows(self, title):
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title)
+        return out.split() if out else []
+
+    def window(self, title, timeout=10):
+        found = []
+        wait_for(lambda: found.extend(self.windows(title)) or found, timeout, "window " + title)
+        return found[0]
+
+    def client_geometry(self, wid):
+        """Absolute client rectangle (xdotool's own geometry double-counts a reparenting frame)."""
+        info = self.x("xwininfo", "-id", wid) or ""
+        fields = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+
+    def outer_geometry(self, wid):
+        x, y, w, h = self.client_geometry(wid)
+        extents = self.x("xprop", "-id", wid, "_NET_FRAME_EXTENTS") or ""
+        left = right = top = bottom = 0
+        if "=" in extents:
+            left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def client_origin(self, wid):
+        return self.client_geometry(wid)[:2]
+
+    def click(self, title, x, y):
+        """Clicks at client coordinates of the window titled `title`; returns the time of the click."""
+        wid = self.window(title)
+        self.x("xdotool", "mousemove", "--window", wid, str(x), str(y))
+        time.sleep(0.05)
+        before = time.monotonic()
+        self.x("xdotool", "click", "--delay", "0", "1")
+        return (before + time.monotonic()) / 2
+
+    def key(self, title, *keys):
+        wid = self.window(title)
+        self.x("xdotool", "windowfocus", "--sync", wid, "key", "--delay", "50", *keys)
+
+    def active_window(self):
+        out = self.x("xprop", "-root", "_NET_ACTIVE_WINDOW") or ""
+        return int(out.split()[-1], 16) if "#" in out else 0
+
+    def screenshot(self):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+                             capture_output=True, check=True).stdout
+        return raw
+
+    def pixel(self, shot, x, y):
+        i = (y * 1280 + x) * 3
+        return shot[i:i + 3]
+
+
+def picture_pixels(path):
+    """The picture's pixels (ImageMagick's decoding), width, height."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True).stdout
+    w, h = (int(v) for v in size.split())
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return raw, w, h
+
+
+def page_difference(pupil, title, area, picture):
+    """Mean channel difference between the page area on screen and the picture's top-left."""
+    shot = pupil.screenshot()
+    ox, oy = pupil.client_origin(pupil.window(title))
+    raw, w, _ = picture
+    total = count = 0
+    for py in range(5, 600, 37):
+        for px in range(5, 740, 41):
+            expected = raw[(py * w + px) * 3:(py * w + px) * 3 + 3]
+            seen = pupil.pixel(shot, ox + area[0] + px, oy + area[1] + py)
+            total += sum(abs(a - b) for a, b in zip(expected, seen))
+            count += 3
+    return total / count
+
+
+def process_tree(pid):
+    """pid and every process it started, and theirs, as /proc shows them now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    tree = [pid]
+    for process in tree:
+        tree.extend(children.get(process, []))
+    return tree
+
+
+def alive(pid):
+    """Running, not merely waiting to be reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"
+
+
+def player_of(app):
+    """The Flash player process the program has started, if any."""
+    for pid in process_tree(app.pid)[1:]:
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().strip() == "pelomi-player":
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
+def make_tone(path, freq, seconds):
+    wav = path + ".wav"
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", wav, "synth", str(seconds), "sine", str(freq),
+                    "vol", "0.7"], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
+    os.remove(wav)
+
+
+def prepare_content(content, workdir):
+    folder = os.path.join(workdir, "content")
+    os.makedirs(folder)
+    for name in ("word-1.JPG", "1-1.JPG", "1-2.JPG", "1-3.JPG", "1-4.JPG"):
+        shutil.copy(os.path.join(content, name), folder)
+    durations = {"word-1-1.mp3": 6}
+    for name, freq in TONES.items():
+        make_tone(os.path.join(folder, name), freq, durations.get(name, 3))
+    return folder
+
+
+def run_test(run, **paths):
+    """A test's command line: each keyword names a required --option (underscores
+    spelled as hyphens; its value is the help text), whose path `run` gets made
+    absolute, in order. A failure or a time-out prints why and exits with 1."""
+    parser = argparse.ArgumentParser()
+    for name, help_text in paths.items():
+        parser.add_argument("--" + name.replace("_", "-"), required=True, help=help_text)
+    args = parser.parse_args()
+    try:
+        run(*(os.path.abspath(getattr(args, name)) for name in paths))
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print("FAILED:", failure, flush=True)
+        sys.exit(1)
