@@ -25,13 +25,17 @@ public:
     const ContentFile& file() const { return file_; }
     const ContentPage* page(ReadingScreen screen, int index) const { return file_.page(screen, index); }
 
-    // Replaces the entry's page (nothing removes it), as one undoable step.
-    void setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what);
+    // Replaces the entry's page (nothing removes it), as one undoable step. A
+    // step that `continues` the one before it, of the same name and entry,
+    // joins it instead: a key held down moves a hotspot in one step.
+    void setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what,
+                 bool continues = false);
 
     QUndoStack* undoStack() { return &undo_; }
     bool isModified() const { return !undo_.isClean(); }
 
-    // The folder's page pictures (JPEG) and clips (MP3), by name.
+    // The folder's page pictures (JPEG) and clips (MP3), by name in natural
+    // order: word-2-2.mp3 before word-2-10.mp3.
     QStringList pictures() const;
     QStringList clips() const;
 
@@ -43,6 +47,9 @@ public:
     void save();
 
 signals:
+    // An entry's page changed, by a step done, undone or redone.
+    void pageChanged(ReadingScreen screen, int index);
+    // Anything changed, the folder opened too.
     void changed();
 
 private:
@@ -53,6 +60,10 @@ private:
     ContentFile file_;
     QUndoStack undo_;
 };
+
+// Whether a comes before b in natural order: runs of digits compare by their
+// value, the rest without regard to case.
+bool naturalLess(const QString& a, const QString& b);
 
 // "第2单元 (word 1)": an entry as the editor's messages name it.
 QString entryName(ReadingScreen screen, int index);
