@@ -16,6 +16,7 @@ ClipChooser::ClipChooser(QWidget* parent)
     filter_->setClearButtonEnabled(true);
     filter_->installEventFilter(this);
     list_->setObjectName(QStringLiteral("clipList"));
+    list_->setUniformItemSizes(true);  // one line each: the filter need not measure them again
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->addWidget(filter_);
@@ -44,14 +45,18 @@ void ClipChooser::setClips(const QStringList& names, const QSet<QString>& own, c
             ordered << name;
 
     const QSignalBlocker quiet(list_);
-    list_->clear();
-    for (const QString& name : ordered) {
-        auto* item = new QListWidgetItem(name, list_);
-        if (own.contains(name)) {
-            QFont bold = item->font();
-            bold.setBold(true);
-            item->setFont(bold);
+    if (ordered != listed_ || own != own_) {
+        list_->clear();
+        for (const QString& name : ordered) {
+            auto* item = new QListWidgetItem(name, list_);
+            if (own.contains(name)) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
         }
+        listed_ = ordered;
+        own_ = own;
     }
     const auto matching = list_->findItems(current, Qt::MatchExactly);
     list_->setCurrentItem(current.isEmpty() || matching.isEmpty() ? nullptr : matching.first());
@@ -80,7 +85,9 @@ void ClipChooser::narrow()
     QListWidgetItem* first = nullptr;
     for (int row = 0; row < list_->count(); ++row) {
         QListWidgetItem* item = list_->item(row);
-        item->setHidden(!item->text().contains(text, Qt::CaseInsensitive));
+        // Hiding lays the whole list out again, even when nothing changes.
+        if (const bool hide = !item->text().contains(text, Qt::CaseInsensitive); hide != item->isHidden())
+            item->setHidden(hide);
         if (!first && !item->isHidden())
             first = item;
     }

@@ -40,4 +40,6 @@ private:
 
     QLineEdit* filter_;
     QListWidget* list_;
+    QStringList listed_;  // what the list holds, so that it is made again only when that changes
+    QSet<QString> own_;
 };

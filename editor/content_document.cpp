@@ -194,12 +194,11 @@ QStringList ContentDocument::problems(const ContentPage& page, bool withPicture)
     } else if (const QString problem = fileProblem(page.picture); !problem.isEmpty()) {
         found << entry + QStringLiteral("图片 ") + problem;
     } else if (withPicture) {
-        try {
-            const QImage image = loadPicture(QDir(folder_).filePath(picture));
-            shown = image.rect();
-        } catch (const std::exception& e) {
-            found << entry + QStringLiteral("图片 %1 无法读取 (cannot be read): %2").arg(picture, QString::fromUtf8(e.what()));
-        }
+        const CheckedPicture& checked = checkedPicture(picture);
+        if (checked.error.isEmpty())
+            shown = QRect(QPoint(0, 0), checked.size);
+        else
+            found << entry + QStringLiteral("图片 %1 无法读取 (cannot be read): %2").arg(picture, checked.error);
     }
     for (std::size_t k = 0; k < page.spots.size(); ++k) {
         const ContentSpot& spot = page.spots[k];
@@ -221,6 +220,22 @@ QStringList ContentDocument::problems(const ContentPage& page, bool withPicture)
                                    .arg(pageArea.width).arg(pageArea.height);
     }
     return found;
+}
+
+const ContentDocument::CheckedPicture& ContentDocument::checkedPicture(const QString& name) const
+{
+    const QString path = QDir(folder_).filePath(name);
+    const QFileInfo file(path);
+    CheckedPicture& checked = checked_[path];
+    if (checked.modified == file.lastModified() && checked.bytes == file.size())
+        return checked;
+    checked = {file.lastModified(), file.size(), {}, {}};
+    try {
+        checked.size = loadPicture(path).size();
+    } catch (const std::exception& e) {
+        checked.error = QString::fromUtf8(e.what());
+    }
+    return checked;
 }
 
 void ContentDocument::save()

@@ -2,7 +2,10 @@
 
 #include "textbook/content_file.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <QUndoStack>
 #include <optional>
@@ -56,9 +59,20 @@ private:
     friend class PageEdit;
     void apply(ReadingScreen screen, int index, const std::optional<ContentPage>& page, std::size_t position);
 
+    // A picture decoded for the checks, kept until its file changes: the
+    // checks run at every change of a page.
+    struct CheckedPicture {
+        QDateTime modified;
+        qint64 bytes = -1;
+        QSize size;
+        QString error;
+    };
+    const CheckedPicture& checkedPicture(const QString& name) const;
+
     QString folder_;
     ContentFile file_;
     QUndoStack undo_;
+    mutable QHash<QString, CheckedPicture> checked_;
 };
 
 // Whether a comes before b in natural order: runs of digits compare by their

@@ -81,13 +81,31 @@ QString rectText(const Rect& r)
 // Fills a chooser with names, the first item standing for none.
 void fill(QComboBox* box, const QString& none, const QStringList& names, const QString& current)
 {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItem(none);
-    box->addItems(names);
+    QStringList items = QStringList{none} + names;
     if (!current.isEmpty() && !names.contains(current))
-        box->addItem(current);  // named in the file, not in the folder: saving says so
+        items << current;  // named in the file, not in the folder: saving says so
+    const QSignalBlocker quiet(box);
+    QStringList shown;
+    for (int item = 0; item < box->count(); ++item)
+        shown << box->itemText(item);
+    if (shown != items) {
+        box->clear();
+        box->addItems(items);
+    }
     box->setCurrentIndex(current.isEmpty() ? 0 : box->findText(current));
+}
+
+// Gives a list these rows, changing only those that differ, so that only they are drawn again.
+void setRows(QListWidget* list, const QStringList& rows)
+{
+    while (list->count() > rows.size())
+        delete list->takeItem(list->count() - 1);
+    for (int row = 0; row < rows.size(); ++row) {
+        if (row < list->count())
+            list->item(row)->setText(rows[row]);
+        else
+            list->addItem(rows[row]);
+    }
 }
 
 // A page's own clips: those named after its picture, as word-2-1.mp3 is
@@ -230,6 +248,7 @@ EditorWindow::EditorWindow(const QString& audioSink)
     screenBox_->addItem(QStringLiteral("课文点读 (lesson)"));
     entryList_ = new QListWidget;
     entryList_->setObjectName(QStringLiteral("entryList"));
+    entryList_->setUniformItemSizes(true);
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(new QLabel(QStringLiteral("屏幕 (Screen)")));
@@ -251,7 +270,10 @@ EditorWindow::EditorWindow(const QString& audioSink)
     spotList_ = new QListWidget;
     spotList_->setObjectName(QStringLiteral("spotList"));
     spotList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows of one line each: a hotspot added or taken away does not measure them all again.
+    spotList_->setUniformItemSizes(true);
     clipChooser_ = new ClipChooser;
+    clipChooser_->setObjectName(QStringLiteral("clipChooser"));
     auto* playButton = new QPushButton(QStringLiteral("▶ 试听 (Play)"));
     playButton->setObjectName(QStringLiteral("playButton"));
     pageState_ = new QLabel;
@@ -560,9 +582,10 @@ void EditorWindow::refreshEntries()
     const QSignalBlocker quiet(entryList_);
     const int row = entryList_->currentRow();
     const int count = entryCount(screen());
-    entryList_->clear();
+    QStringList rows;
     for (int index = 0; index < count; ++index)
-        entryList_->addItem(entryText(index));
+        rows << entryText(index);
+    setRows(entryList_, rows);
     entryList_->setCurrentRow(std::clamp(row, 0, count - 1));
 }
 
@@ -611,15 +634,15 @@ void EditorWindow::refresh()
 void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
+    QStringList rows;
+    for (std::size_t k = 0; k < spots.size(); ++k)
+        rows << QStringLiteral("%1  %2  %3")
+                    .arg(k + 1)
+                    .arg(rectText(spots[k].rect), spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
+                                                                        : QString::fromStdString(spots[k].clip));
     {
         const QSignalBlocker quiet(spotList_);
-        spotList_->clear();
-        for (std::size_t k = 0; k < spots.size(); ++k)
-            spotList_->addItem(QStringLiteral("%1  %2  %3")
-                                   .arg(k + 1)
-                                   .arg(rectText(spots[k].rect),
-                                        spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
-                                                              : QString::fromStdString(spots[k].clip)));
+        setRows(spotList_, rows);
     }
     if (!selection_.keepBelow(int(spots.size())))
         showSelection();  // the same hotspots chosen, but their clips may have changed

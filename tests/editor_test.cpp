@@ -1,6 +1,7 @@
 // The content editor, driven through its widgets as a teacher would: pick an
 // entry and a picture, draw rectangles, give them clips, hear them, undo, save;
 // and at the keyboard: choose, move, resize, copy and paste hotspots, zoom.
+#include "editor/clip_chooser.h"
 #include "editor/editor_window.h"
 #include "editor/page_canvas.h"
 #include "platform/media/clip_player.h"
@@ -538,15 +539,9 @@ TEST_F(Keys, TheClipChooserFindsAClipAsTheTeacherTypes)
     picture("word-2.JPG", 800, 600);
     for (const char* name : {"word-2-10.mp3", "word-2-2.mp3", "word-2-1.mp3", "word-3-1.mp3"})
         QFile::copy(CLIP_DIR "/low.mp3", dir.filePath(name));
-    auto* list = find<QListWidget>("clipList");
-    const auto shown = [&] {
-        QStringList names;
-        for (int row = 0; row < list->count(); ++row)
-            if (!list->item(row)->isHidden())
-                names << list->item(row)->text();
-        return names.join(' ').toStdString();
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 6; }));  // the folder is watched
+    auto* chooser = find<ClipChooser>("clipChooser");
+    const auto shown = [&] { return chooser->shown().join(' ').toStdString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QListWidget>("clipList")->count() == 6; }));  // the folder is watched
     pick("pictureBox", "word-2.JPG");
     canvas()->setFocus();
     window.selection().choose(0);
