@@ -346,7 +346,8 @@ TEST_F(Keys, AHeldArrowKeyIsOneStep)
     EXPECT_EQ(rects()[1], (Rect{100, 53, 60, 30}));
 }
 
-// The lists and choosers keep their own keys; the page's act while it has the keyboard.
+// The lists and choosers keep their own keys; the page's act while it has the
+// keyboard, which Tab brings from the entry through the picture.
 TEST_F(Keys, PageKeysActWhileThePageHasTheKeyboard)
 {
     window.selection().choose(0);
@@ -355,7 +356,12 @@ TEST_F(Keys, PageKeysActWhileThePageHasTheKeyboard)
     key(Qt::Key_Up);
     EXPECT_EQ(entries->currentRow(), 0);
     EXPECT_EQ(rects(), start);
-    entries->setCurrentRow(1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), find<QComboBox>("pictureBox"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), canvas());
+    window.selection().choose(0);
 
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, {20, 15});
     EXPECT_EQ(QApplication::focusWidget(), canvas());
