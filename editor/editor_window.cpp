@@ -461,6 +461,7 @@ bool EditorWindow::openFolder(const QString& folder)
     if (!folderWatch_.directories().isEmpty())
         folderWatch_.removePaths(folderWatch_.directories());
     folderWatch_.addPath(document_.folder());
+    pictures_.clear();
     rescanFolder();
     setWindowTitle(QStringLiteral("%1 (Content editor) - %2[*]").arg(QString::fromUtf8(editorName), document_.folder()));
     setWindowModified(false);
@@ -472,7 +473,6 @@ bool EditorWindow::openFolder(const QString& folder)
 // The folder's files, listed once for the choosers and again when the folder changes.
 void EditorWindow::rescanFolder()
 {
-    pictures_.clear();
     pictureNames_ = document_.pictures();
     clipNames_ = document_.clips();
 }
@@ -589,21 +589,23 @@ void EditorWindow::refreshEntries()
     entryList_->setCurrentRow(std::clamp(row, 0, count - 1));
 }
 
+// A page picture, decoded again only when its file has changed.
 QImage EditorWindow::picture(const QString& name)
 {
     if (name.isEmpty() || !document_.isOpen())
         return {};
-    auto cached = pictures_.find(name);
-    if (cached == pictures_.end()) {
-        QImage image;
+    const QString path = QDir(document_.folder()).filePath(name);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    LoadedPicture& loaded = pictures_[name];
+    if (loaded.modified != modified) {
+        loaded = {modified, {}};
         try {
-            image = loadPicture(QDir(document_.folder()).filePath(name));
+            loaded.image = loadPicture(path);
         } catch (const std::exception& e) {
             say(QString::fromUtf8(e.what()));
         }
-        cached = pictures_.insert(name, image);
     }
-    return *cached;
+    return loaded.image;
 }
 
 void EditorWindow::refresh()

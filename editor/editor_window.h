@@ -4,6 +4,7 @@
 #include "editor/spot_selection.h"
 #include "platform/media/clip_player.h"
 
+#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QImage>
@@ -99,7 +100,11 @@ private:
     SpotSelection selection_;
     MediaPlayer player_;
     Reporter report_;
-    QHash<QString, QImage> pictures_;
+    struct LoadedPicture {
+        std::optional<QDateTime> modified;  // of the file when it was loaded; none: never loaded
+        QImage image;
+    };
+    QHash<QString, LoadedPicture> pictures_;
     QStringList pictureNames_, clipNames_;
     QFileSystemWatcher folderWatch_;
     // The size of the hotspot last drawn or resized, which N repeats.
