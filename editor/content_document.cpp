@@ -86,7 +86,6 @@ void ContentDocument::open(const QString& folder)
     folder_ = QDir(folder).absolutePath();
     file_ = read ? std::move(*read) : ContentFile{};
     undo_.clear();
-    emit changed();
 }
 
 void ContentDocument::setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what,
@@ -111,7 +110,6 @@ void ContentDocument::apply(ReadingScreen screen, int index, const std::optional
         pages.insert(pages.begin() + std::ptrdiff_t(std::min(position, pages.size())), *page);
     }
     emit pageChanged(screen, index);
-    emit changed();
 }
 
 namespace {

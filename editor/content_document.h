@@ -52,8 +52,6 @@ public:
 signals:
     // An entry's page changed, by a step done, undone or redone.
     void pageChanged(ReadingScreen screen, int index);
-    // Anything changed, the folder opened too.
-    void changed();
 
 private:
     friend class PageEdit;

@@ -388,6 +388,7 @@ void EditorWindow::makeMenus()
             continue;
         }
         auto* action = new QAction(QString::fromUtf8(command.text), this);
+        action->setIconText(action->text());  // the tool bar's, which stays as the menu's text names steps
         action->setObjectName(QString::fromLatin1(command.name));
         action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
         connect(action, &QAction::triggered, this, [this, run = command.run] { run(*this); });
@@ -437,16 +438,16 @@ bool EditorWindow::isEnabled(const Command& command)
     return false;
 }
 
+// Enables what may act now; undo and redo name their step in the menu.
 void EditorWindow::updateActions()
 {
     QUndoStack* steps = document_.undoStack();
     for (const auto& [command, action] : actions_) {
         action->setEnabled(isEnabled(*command));
-        const QString step = command->needs == Needs::Undo ? steps->undoText()
-                             : command->needs == Needs::Redo ? steps->redoText()
-                                                             : QString();
-        if (!step.isEmpty() || command->needs == Needs::Undo || command->needs == Needs::Redo)
-            action->setText(QString::fromUtf8(command->text) + (step.isEmpty() ? QString() : QLatin1Char(' ') + step));
+        if (command->needs != Needs::Undo && command->needs != Needs::Redo)
+            continue;
+        const QString step = command->needs == Needs::Undo ? steps->undoText() : steps->redoText();
+        action->setText(QString::fromUtf8(command->text) + (step.isEmpty() ? QString() : QLatin1Char(' ') + step));
     }
 }
 

@@ -3,6 +3,34 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// The shifts along one axis that keep [start, start + length) within [low, high).
+void narrow(int start, int length, int low, int high, int& least, int& most)
+{
+    least = std::max(least, low - start);
+    most = std::min(most, high - (start + length));
+}
+
+// The length after the far edge moved by `by`: at least 1, and not grown past `high`.
+int movedEdge(int start, int length, int by, int high)
+{
+    if (by < 0)
+        return std::max(length + by, 1);
+    return std::max(std::min(length + by, high - start), length);
+}
+
+// The rectangle moved into the area, and made smaller where it cannot fit.
+Rect keptInside(const Rect& rect, const QRect& area)
+{
+    const int width = std::clamp(rect.width, 1, area.width());
+    const int height = std::clamp(rect.height, 1, area.height());
+    return {std::clamp(rect.left, area.left(), area.left() + area.width() - width),
+            std::clamp(rect.top, area.top(), area.top() + area.height() - height), width, height};
+}
+
+} // namespace
+
 QRect toQRect(const Rect& rect)
 {
     return {rect.left, rect.top, rect.width, rect.height};
@@ -23,17 +51,6 @@ QRect hotspotArea(QSize picture)
     return picture.isEmpty() ? shownPart() : shownPart().intersected(QRect(QPoint(0, 0), picture));
 }
 
-namespace {
-
-// The shifts along one axis that keep [start, start + length) within [low, high).
-void narrow(int start, int length, int low, int high, int& least, int& most)
-{
-    least = std::max(least, low - start);
-    most = std::min(most, high - (start + length));
-}
-
-} // namespace
-
 QPoint allowedShift(const std::vector<Rect>& rects, QPoint shift, const QRect& area)
 {
     constexpr int unbounded = std::numeric_limits<int>::max();
@@ -47,29 +64,10 @@ QPoint allowedShift(const std::vector<Rect>& rects, QPoint shift, const QRect& a
             std::clamp(shift.y(), std::min(leastY, 0), std::max(mostY, 0))};
 }
 
-namespace {
-
-int movedEdge(int start, int length, int by, int high)
-{
-    if (by < 0)
-        return std::max(length + by, 1);
-    return std::max(std::min(length + by, high - start), length);
-}
-
-} // namespace
-
 Rect withEdgesMoved(const Rect& rect, QPoint by, const QRect& area)
 {
     return {rect.left, rect.top, movedEdge(rect.left, rect.width, by.x(), area.left() + area.width()),
             movedEdge(rect.top, rect.height, by.y(), area.top() + area.height())};
-}
-
-Rect keptInside(const Rect& rect, const QRect& area)
-{
-    const int width = std::clamp(rect.width, 1, area.width());
-    const int height = std::clamp(rect.height, 1, area.height());
-    return {std::clamp(rect.left, area.left(), area.left() + area.width() - width),
-            std::clamp(rect.top, area.top(), area.top() + area.height() - height), width, height};
 }
 
 Rect freePlace(Rect rect, const std::vector<Rect>& taken, const QRect& area)

@@ -28,9 +28,7 @@ QPoint allowedShift(const std::vector<Rect>& rects, QPoint shift, const QRect& a
 // pixel wide and high, and not growing out of the area.
 Rect withEdgesMoved(const Rect& rect, QPoint by, const QRect& area);
 
-// The rectangle moved into the area, and made smaller where it cannot fit.
-Rect keptInside(const Rect& rect, const QRect& area);
-
-// Where a copy of `rect` goes among the `taken` rectangles: in place, or, when
-// one there has the same place, 10 pixels further right and down until none has.
+// Where a copy of `rect` goes among the `taken` rectangles: within the area
+// (made smaller if it cannot fit), in place, or, when one there has the same
+// place, 10 pixels further right and down until none has.
 Rect freePlace(Rect rect, const std::vector<Rect>& taken, const QRect& area);
