@@ -3,11 +3,12 @@
 // page, the lists and the choosers are brought up to date, and the window is
 // repainted and flushed (to the X server when DISPLAY names one, otherwise to
 // Qt's offscreen surface). The page is an 800 x 1133 picture, a scanned
-// textbook page, shown at 100 % or fitted into the window.
+// textbook page, shown at 100 %, fitted into the window or at about 300 %.
 //
 // Each iteration is one key; keys alternate (Right, Left, ...) so that the
 // hotspots stay where they can move. Besides the mean, the counters give the
-// median and the slowest key in milliseconds, against one frame (16 ms).
+// median, the 95th percentile and the slowest key in milliseconds, against one
+// frame (16 ms); the slowest is mostly other programs taking the processor.
 
 #include "editor/editor_window.h"
 #include "platform/media/clip_player.h"
@@ -86,13 +87,18 @@ QAction* action(const char* name)
     return editor().window->findChild<QAction*>(QString::fromLatin1(name));
 }
 
+enum class Zoom { Actual, Fitted, Enlarged };
+
 // Shows entry 3B第二单元第1页 (lesson 4) with the page having the keyboard and `chosen` chosen.
-void showPage(const std::vector<int>& chosen, bool fitted)
+void showPage(const std::vector<int>& chosen, Zoom zoom)
 {
     EditorWindow& window = *editor().window;
     window.findChild<QComboBox*>(QStringLiteral("screenBox"))->setCurrentIndex(1);
     window.findChild<QListWidget*>(QStringLiteral("entryList"))->setCurrentRow(4);
-    action(fitted ? "fitPage" : "actualSize")->trigger();
+    action(zoom == Zoom::Fitted ? "fitPage" : "actualSize")->trigger();
+    if (zoom == Zoom::Enlarged)
+        for (int step = 0; step < 5; ++step)  // about 300 %
+            action("zoomIn")->trigger();
     QWidget* canvas = window.findChild<QWidget*>(QStringLiteral("canvas"));
     canvas->setFocus();
     window.selection().choose(chosen, chosen.empty() ? -1 : chosen.back());
@@ -104,9 +110,9 @@ struct Key {
     Qt::KeyboardModifiers modifiers = {};
 };
 
-void pressKeys(benchmark::State& state, std::vector<int> chosen, bool fitted, std::vector<Key> keys)
+void pressKeys(benchmark::State& state, std::vector<int> chosen, Zoom zoom, std::vector<Key> keys)
 {
-    showPage(chosen, fitted);
+    showPage(chosen, zoom);
     QWindow* window = editor().window->windowHandle();
     std::vector<double> times;
     std::size_t next = 0;
@@ -120,6 +126,7 @@ void pressKeys(benchmark::State& state, std::vector<int> chosen, bool fitted, st
     }
     std::ranges::sort(times);
     state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[times.size() * 95 / 100];
     state.counters["slowest_ms"] = times.back();
     editor().window->document().undoStack()->clear();
 }
@@ -128,7 +135,7 @@ constexpr int keysEach = 300;
 
 void BM_MoveOne(benchmark::State& state)
 {
-    pressKeys(state, {5}, false, {{Qt::Key_Right}, {Qt::Key_Left}});
+    pressKeys(state, {5}, Zoom::Actual, {{Qt::Key_Right}, {Qt::Key_Left}});
 }
 BENCHMARK(BM_MoveOne)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 
@@ -137,38 +144,44 @@ void BM_MoveAll24By10(benchmark::State& state)
     std::vector<int> all(maxPageHotspots);
     for (int k = 0; k < maxPageHotspots; ++k)
         all[std::size_t(k)] = k;
-    pressKeys(state, all, false, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Up, Qt::ShiftModifier}});
+    pressKeys(state, all, Zoom::Actual, {{Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Up, Qt::ShiftModifier}});
 }
 BENCHMARK(BM_MoveAll24By10)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 
 void BM_RightEdge(benchmark::State& state)
 {
-    pressKeys(state, {5}, false, {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}});
+    pressKeys(state, {5}, Zoom::Actual, {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}});
 }
 BENCHMARK(BM_RightEdge)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 
 void BM_NextHotspot(benchmark::State& state)
 {
-    pressKeys(state, {5}, false, {{Qt::Key_Tab}});
+    pressKeys(state, {5}, Zoom::Actual, {{Qt::Key_Tab}});
 }
 BENCHMARK(BM_NextHotspot)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 
 void BM_DuplicateThenDelete(benchmark::State& state)
 {
-    pressKeys(state, {5}, false, {{Qt::Key_D, Qt::ControlModifier}, {Qt::Key_Delete}, {Qt::Key_Tab}});
+    pressKeys(state, {5}, Zoom::Actual, {{Qt::Key_D, Qt::ControlModifier}, {Qt::Key_Delete}, {Qt::Key_Tab}});
 }
 BENCHMARK(BM_DuplicateThenDelete)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 
 void BM_MoveOneFitted(benchmark::State& state)
 {
-    pressKeys(state, {5}, true, {{Qt::Key_Right}, {Qt::Key_Left}});
+    pressKeys(state, {5}, Zoom::Fitted, {{Qt::Key_Right}, {Qt::Key_Left}});
 }
 BENCHMARK(BM_MoveOneFitted)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
+
+void BM_MoveOneEnlarged(benchmark::State& state)
+{
+    pressKeys(state, {5}, Zoom::Enlarged, {{Qt::Key_Right}, {Qt::Key_Left}});
+}
+BENCHMARK(BM_MoveOneEnlarged)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 
 // The next and previous entry, both pages of 24 hotspots.
 void BM_NextEntry(benchmark::State& state)
 {
-    pressKeys(state, {}, false, {{Qt::Key_PageDown}, {Qt::Key_PageUp}});
+    pressKeys(state, {}, Zoom::Actual, {{Qt::Key_PageDown}, {Qt::Key_PageUp}});
 }
 BENCHMARK(BM_NextEntry)->Iterations(keysEach)->Unit(benchmark::kMillisecond);
 

@@ -76,10 +76,13 @@ QRect PageCanvas::area() const
     return hotspotArea(picture_.size());
 }
 
+// Below 100 % the picture is made smaller once, smoothly, to stay legible.
+// Above, each paint enlarges what it shows pixel by pixel, so that the edges
+// of the picture's pixels stay sharp and no enlarged copy is held.
 void PageCanvas::setZoom(double zoom)
 {
     zoom_ = std::clamp(zoom, minZoom, maxZoom);
-    shown_ = zoom_ == 1 || picture_.isNull()
+    shown_ = zoom_ >= 1 || picture_.isNull()
                  ? picture_
                  : picture_.scaled(picture_.size() * zoom_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     resize(sizeHint());
@@ -115,8 +118,12 @@ QRect PageCanvas::onCanvas(const QRect& inPicture) const
 void PageCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
-    painter.drawImage(event->rect().topLeft(), shown_, event->rect());
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().color(QPalette::Dark));
+    if (zoom_ <= 1)
+        painter.drawImage(exposed.topLeft(), shown_, exposed);
+    else
+        painter.drawImage(QRectF(exposed), picture_, QRectF(QPointF(exposed.topLeft()) / zoom_, QSizeF(exposed.size()) / zoom_));
     painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     painter.drawRect(onCanvas(shownPart()).adjusted(0, 0, -1, -1));
 

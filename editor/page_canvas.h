@@ -78,7 +78,7 @@ private:
 
     SpotSelection& selection_;
     QImage picture_;
-    QImage shown_;  // the picture at the zoom, ready to draw
+    QImage shown_;  // the picture made smaller, below 100 %
     std::vector<Rect> spots_;
     bool editable_ = true;
     double zoom_ = 1;
