@@ -26,7 +26,7 @@ ClipChooser::ClipChooser(QWidget* parent)
     connect(filter_, &QLineEdit::textChanged, this, [this] { narrow(); });
     connect(filter_, &QLineEdit::returnPressed, this, [this] {
         chooseHighlighted();
-        emit handedBack();
+        handBack();
     });
     connect(list_, &QListWidget::itemClicked, this, [this] { chooseHighlighted(); });
     connect(list_, &QListWidget::itemActivated, this, [this] { chooseHighlighted(); });
@@ -112,6 +112,13 @@ void ClipChooser::step(int by)
     }
 }
 
+// Done with the filter: every name is listed again for the next hotspot.
+void ClipChooser::handBack()
+{
+    filter_->clear();
+    emit handedBack();
+}
+
 void ClipChooser::chooseHighlighted()
 {
     const QListWidgetItem* item = list_->currentItem();
@@ -131,7 +138,7 @@ bool ClipChooser::eventFilter(QObject* watched, QEvent* event)
         step(1);
         return true;
     case Qt::Key_Escape:
-        emit handedBack();
+        handBack();
         return true;
     default:
         return false;

@@ -11,7 +11,7 @@ class QListWidget;
 // the order given, this page's own first (in bold), narrowed to those holding
 // what is typed. Return in the filter chooses the highlighted name (Up and
 // Down move the highlight); in the list a click or Return chooses. Return or
-// Escape in the filter hands the keyboard back.
+// Escape in the filter empties it and hands the keyboard back.
 class ClipChooser : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ private:
     void narrow();
     void step(int by);
     void chooseHighlighted();
+    void handBack();
 
     QLineEdit* filter_;
     QListWidget* list_;

@@ -391,7 +391,13 @@ void EditorWindow::makeMenus()
         action->setIconText(action->text());  // the tool bar's, which stays as the menu's text names steps
         action->setObjectName(QString::fromLatin1(command.name));
         action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
-        connect(action, &QAction::triggered, this, [this, run = command.run] { run(*this); });
+        connect(action, &QAction::triggered, this, [this, run = command.run] {
+            run(*this);
+            // The hotspot a command chose, made or moved comes into view (never
+            // one chosen with the mouse, which would scroll the page under it).
+            if (selection_.current() >= 0)
+                scroll_->ensureWidgetVisible(canvas_, 20, 20);
+        });
         menu->addAction(action);
         if (command.reach == Reach::Window) {
             addAction(action);

@@ -157,6 +157,16 @@ void PageCanvas::paintSpot(QPainter& painter, int spot, QPoint movedBy)
                              colour);
 }
 
+QVariant PageCanvas::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query != Qt::ImCursorRectangle)
+        return QWidget::inputMethodQuery(query);
+    const int spot = selection_.current();
+    if (spot >= 0 && spot < int(spots_.size()))
+        return onCanvas(toQRect(spots_[std::size_t(spot)]));
+    return visibleRegion().boundingRect();
+}
+
 int PageCanvas::spotAt(QPoint inPicture) const
 {
     // The last drawn lies on top.

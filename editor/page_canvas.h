@@ -43,6 +43,10 @@ public:
     QPoint pictureAt(QPoint point) const;
     // The picture pixel under the mouse pointer, while it is over the canvas.
     std::optional<QPoint> pointer() const { return pointer_; }
+    // Where the keyboard works: the current rectangle, or else the part shown.
+    // A scroll area brings it into view when the page takes the keyboard, and
+    // the window when a command has chosen or moved a hotspot.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     // Whether the key of the shortcut being handled is held down and
     // repeating. Asking forgets it, so that a menu click is never taken for one.
     bool takeKeyRepeat() { return std::exchange(keyRepeat_, false); }

@@ -536,6 +536,12 @@ TEST_F(Keys, ZoomsWithTheWheelAndTheKeys)
     c->setZoom(2);
     drag({400, 600}, {520, 680});
     EXPECT_EQ(rects().back(), (Rect{200, 300, 60, 40}));
+
+    // A hotspot chosen with a key comes into view.
+    const QRect third(1480, 1000, 16, 40);
+    ASSERT_FALSE(c->visibleRegion().boundingRect().contains(third));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(c->visibleRegion().boundingRect().contains(third));
 }
 
 // Natural order, this page's own clips first, narrowed as the teacher types;
@@ -562,6 +568,7 @@ TEST_F(Keys, TheClipChooserFindsAClipAsTheTeacherTypes)
     key(Qt::Key_Return);
     EXPECT_EQ(clips()[0], "word-2-10.mp3");
     EXPECT_EQ(QApplication::focusWidget(), canvas());
+    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 word-3-1.mp3");
 
     key(Qt::Key_Tab);
     key(Qt::Key_Return);
