@@ -121,6 +121,24 @@ QSet<QString> ownClips(const QStringList& clips, const QString& picture)
     return own;
 }
 
+// The hotspots on the clipboard, with the entry they were copied from.
+std::optional<ContentPage> copiedPage()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return std::nullopt;
+    const QString type = QString::fromLatin1(hotspotsType);
+    const QByteArray text = data->hasFormat(type) ? data->data(type) : data->text().toUtf8();
+    try {
+        ContentFile file = parseContentFile(text.toStdString());
+        if (!file.pages.empty() && !file.pages.front().spots.empty())
+            return std::move(file.pages.front());
+    } catch (const std::exception&) {
+        // Any other text: there are no hotspots to paste.
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // One command of the menus, in menu order. A row without a name separates.
@@ -335,7 +353,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
     });
     connect(canvas_, &PageCanvas::chosenMoved, this, [this](QPoint by) { moveChosen(by, false); });
     connect(canvas_, &PageCanvas::spotResized, this, [this](int spot, const Rect& rect) {
-        if (changePage(QStringLiteral("改变热点大小"), [&](ContentPage& page) { page.spots.at(std::size_t(spot)).rect = rect; }))
+        const auto resize = [&](ContentPage& page) { page.spots.at(std::size_t(spot)).rect = rect; };
+        if (changePage(QStringLiteral("改变热点大小"), resize))
             lastSize_ = QSize(rect.width, rect.height);
     });
     connect(canvas_, &PageCanvas::wheelZoomed, this, [this](double steps, QPoint at) {
@@ -390,7 +409,8 @@ void EditorWindow::makeMenus()
         auto* action = new QAction(QString::fromUtf8(command.text), this);
         action->setIconText(action->text());  // the tool bar's, which stays as the menu's text names steps
         action->setObjectName(QString::fromLatin1(command.name));
-        action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
+        action->setShortcuts(
+            QKeySequence::listFromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
         connect(action, &QAction::triggered, this, [this, run = command.run] {
             run(*this);
             // The hotspot a command chose, made or moved comes into view (never
@@ -830,18 +850,7 @@ void EditorWindow::copyChosen()
 // They keep their clips only on that same entry: another page has its own.
 void EditorWindow::paste()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QByteArray text = !data                                              ? QByteArray()
-                            : data->hasFormat(QString::fromLatin1(hotspotsType)) ? data->data(QString::fromLatin1(hotspotsType))
-                                                                                 : data->text().toUtf8();
-    std::optional<ContentPage> copied;
-    try {
-        ContentFile file = parseContentFile(text.toStdString());
-        if (!file.pages.empty() && !file.pages.front().spots.empty())
-            copied = std::move(file.pages.front());
-    } catch (const std::exception&) {
-        // Any other text: there are no hotspots to paste.
-    }
+    std::optional<ContentPage> copied = copiedPage();
     if (!copied) {
         say(QStringLiteral("剪贴板里没有热点 (no hotspots on the clipboard)"));
         return;

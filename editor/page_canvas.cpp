@@ -123,7 +123,8 @@ void PageCanvas::paintEvent(QPaintEvent* event)
     if (zoom_ <= 1)
         painter.drawImage(exposed.topLeft(), shown_, exposed);
     else
-        painter.drawImage(QRectF(exposed), picture_, QRectF(QPointF(exposed.topLeft()) / zoom_, QSizeF(exposed.size()) / zoom_));
+        painter.drawImage(QRectF(exposed), picture_,
+                          QRectF(QPointF(exposed.topLeft()) / zoom_, QSizeF(exposed.size()) / zoom_));
     painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     painter.drawRect(onCanvas(shownPart()).adjusted(0, 0, -1, -1));
 
