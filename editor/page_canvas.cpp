@@ -3,6 +3,7 @@
 #include "editor/spot_geometry.h"
 #include "editor/spot_selection.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -218,14 +219,14 @@ void PageCanvas::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint at = event->position().toPoint();
+    pressedAt_ = at;
+    moved_ = false;
     from_ = to_ = pictureAt(at);
-    pressed_ = -1;
     const int spot = spotAt(from_);
+    pressed_ = -1;
     if (adds(event->modifiers())) {
-        if (spot >= 0)
-            selection_.toggle(spot);
-        else
-            drag_ = Drag::Band;
+        drag_ = Drag::Band;
+        pressed_ = spot;
     } else if (editable_ && (corner_ = cornerAt(at)) >= 0) {
         drag_ = Drag::Resize;
         start_ = toQRect(spots_[std::size_t(selection_.current())]);
@@ -248,8 +249,16 @@ void PageCanvas::mouseMoveEvent(QMouseEvent* event)
     pointer_ = pictureAt(event->position().toPoint());
     if (drag_ == Drag::None)
         return;
-    to_ = *pointer_;
+    follow(event->position().toPoint());
     update();
+}
+
+// A press that has not gone the drag distance is a click: a hand that
+// trembles as it clicks moves nothing.
+void PageCanvas::follow(QPoint at)
+{
+    moved_ = moved_ || (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance();
+    to_ = moved_ ? pictureAt(at) : from_;
 }
 
 void PageCanvas::leaveEvent(QEvent*)
@@ -261,7 +270,7 @@ void PageCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || drag_ == Drag::None)
         return;
-    to_ = pictureAt(event->position().toPoint());
+    follow(event->position().toPoint());
     const QRect result = dragged();
     const QPoint by = drag_ == Drag::Move ? draggedBy() : QPoint();
     const Drag done = std::exchange(drag_, Drag::None);
@@ -282,7 +291,10 @@ void PageCanvas::mouseReleaseEvent(QMouseEvent* event)
             emit spotResized(selection_.current(), toRect(result));
         break;
     case Drag::Band:
-        chooseBand();
+        if (moved_)
+            chooseBand();
+        else if (pressed_ >= 0)
+            selection_.toggle(pressed_);
         break;
     case Drag::None:
         break;

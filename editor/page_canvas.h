@@ -13,10 +13,10 @@ class SpotSelection;
 // A page picture with its hotspot rectangles over it, numbered from 1, at a
 // zoom; the rectangles of the shared selection are marked. With the mouse:
 // drag on the picture to draw a rectangle; click a rectangle to choose it,
-// Shift+click to add it to the chosen or take it away, Shift+drag to choose
-// every rectangle the band touches; drag a chosen rectangle to move all the
-// chosen together, or a corner of the only chosen one to resize it;
-// Ctrl+wheel zooms. Rectangles drawn, moved or resized stay on the picture and
+// Shift+click to add it to the chosen or take it away, Shift+drag (from
+// anywhere) to add every rectangle the band touches; drag a chosen rectangle
+// to move all the chosen together, or a corner of the only chosen one to
+// resize it; Ctrl+wheel zooms. Rectangles drawn, moved or resized stay on the picture and
 // within the part the screens show, which a dashed line marks.
 class PageCanvas : public QWidget {
     Q_OBJECT
@@ -77,6 +77,7 @@ private:
     int cornerAt(QPoint onCanvas) const;
     QRect dragged() const;     // the rectangle drawn or resized, or the band
     QPoint draggedBy() const;  // how far the chosen rectangles move
+    void follow(QPoint at);
     void chooseBand();
     void paintSpot(QPainter& painter, int spot, QPoint movedBy);
 
@@ -90,8 +91,10 @@ private:
     QPoint from_, to_;  // picture pixels
     QRect start_;       // the resized rectangle as it was
     int corner_ = 0;
-    // Pressed on one of several chosen: unless the press becomes a move, that
-    // one alone stays chosen.
+    QPoint pressedAt_;  // on the canvas
+    bool moved_ = false;  // further than a click
+    // The rectangle pressed with Shift, which a click adds or takes away; or
+    // one of several chosen, which a click leaves chosen alone.
     int pressed_ = -1;
     std::optional<QPoint> pointer_;
     bool keyRepeat_ = false;

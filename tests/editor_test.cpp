@@ -442,11 +442,15 @@ TEST_F(Keys, SeveralChosenWithTheMouseMoveTogether)
     EXPECT_EQ(rects(), (std::vector<Rect>{{15, 20, 40, 20}, {105, 60, 60, 30}, start[2]}));
     drag({40, 25}, {0, 25});   // no further than the first may go
     EXPECT_EQ(rects(), (std::vector<Rect>{{0, 20, 40, 20}, {90, 60, 60, 30}, start[2]}));
+    // A click on one of several, even one that trembles, moves nothing and chooses it alone.
+    drag({10, 25}, {12, 27});
+    EXPECT_EQ(rects(), (std::vector<Rect>{{0, 20, 40, 20}, {90, 60, 60, 30}, start[2]}));
     EXPECT_EQ(steps(), 2);
-
-    // A click on one of them chooses it alone; Shift+click takes one away.
-    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {100, 70});
-    EXPECT_EQ(window.selection().spots(), std::vector<int>{1});
+    EXPECT_EQ(window.selection().spots(), std::vector<int>{0});
+    // Shift+click adds one and takes it away.
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {100, 70});
+    EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1}));
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {20, 25});
     QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {100, 70});
     EXPECT_TRUE(window.selection().isEmpty());
 
@@ -456,7 +460,7 @@ TEST_F(Keys, SeveralChosenWithTheMouseMoveTogether)
     QTest::mouseMove(c, {600, 520});
     QTest::mouseRelease(c, Qt::LeftButton, Qt::ShiftModifier, {745, 510});
     EXPECT_EQ(window.selection().spots(), std::vector<int>{2});
-    QTest::mousePress(c, Qt::LeftButton, Qt::ShiftModifier, {5, 5});
+    QTest::mousePress(c, Qt::LeftButton, Qt::ShiftModifier, {10, 25});  // from a hotspot too
     QTest::mouseMove(c, {50, 40});
     QTest::mouseRelease(c, Qt::LeftButton, Qt::ShiftModifier, {95, 65});
     EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1, 2}));
