@@ -24,7 +24,7 @@ class QScrollArea;
 
 // The content editor: a content folder's pages, one screen entry at a time.
 // Entries that the program knows by heart are shown and cannot be changed.
-// Every command is in a menu with its keys (the table in editor_window.cpp);
+// Every command is in a menu with its keys (the table in editor_commands.cpp);
 // those that the lists and choosers use for themselves act only while the
 // page has the keyboard.
 class EditorWindow : public QMainWindow {
@@ -80,7 +80,7 @@ private:
     bool mayDiscard();
     void say(const QString& message);
 
-    // What the keys do.
+    // What the commands do (editor_commands.cpp).
     void stepSpot(int by);
     void moveChosen(QPoint by, bool continues);
     void nudge(QPoint by);
@@ -94,6 +94,7 @@ private:
     void stepEntry(int by);
     void zoomAround(double zoom, QPoint at);
     void zoomTo(double zoom);
+    void wheelZoom(double steps, QPoint at);
     void fitPage();
 
     ContentDocument document_;

@@ -41,6 +41,14 @@ Rect toRect(const QRect& rect)
     return {rect.left(), rect.top(), rect.width(), rect.height()};
 }
 
+std::vector<Rect> rectsOf(const std::vector<ContentSpot>& spots)
+{
+    std::vector<Rect> rects;
+    for (const ContentSpot& spot : spots)
+        rects.push_back(spot.rect);
+    return rects;
+}
+
 QRect shownPart()
 {
     return {0, 0, pageArea.width, pageArea.height};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textbook/content_file.h"
 #include "textbook/hotspot_page.h"
 
 #include <QPoint>
@@ -12,6 +13,7 @@
 
 QRect toQRect(const Rect& rect);
 Rect toRect(const QRect& rect);
+std::vector<Rect> rectsOf(const std::vector<ContentSpot>& spots);
 
 // The part of a page picture that the screens show.
 QRect shownPart();
