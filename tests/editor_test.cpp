@@ -274,8 +274,9 @@ protected:
     std::vector<std::string> clips(int entry = 1)
     {
         std::vector<std::string> clips;
-        for (const ContentSpot& spot : page(ReadingScreen::Words, entry)->spots)
-            clips.push_back(spot.clip);
+        if (const ContentPage* p = page(ReadingScreen::Words, entry))
+            for (const ContentSpot& spot : p->spots)
+                clips.push_back(spot.clip);
         return clips;
     }
     int steps() { return window.document().undoStack()->index(); }
