@@ -1,5 +1,6 @@
 #include "editor/content_document.h"
 
+#include "editor/spot_geometry.h"
 #include "platform/files/error.h"
 #include "platform/media/picture.h"
 #include "textbook/textbook.h"
@@ -17,8 +18,9 @@
 class PageEdit : public QUndoCommand {
 public:
     PageEdit(ContentDocument* document, ReadingScreen screen, int index, std::optional<ContentPage> after,
-             const QString& what)
-        : QUndoCommand(what), document_(document), screen_(screen), index_(index), after_(std::move(after))
+             const QString& what, bool continues)
+        : QUndoCommand(what), document_(document), screen_(screen), index_(index), after_(std::move(after)),
+          continues_(continues)
     {
         const auto& pages = document->file_.pages;
         const auto current = std::ranges::find_if(pages, [&](const ContentPage& p) {
@@ -39,12 +41,24 @@ public:
     void redo() override { document_->apply(screen_, index_, after_, position_); }
     void undo() override { document_->apply(screen_, index_, before_, position_); }
 
+    // Every page edit may be continued; mergeWith says whether the next one does.
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* next) override
+    {
+        const auto* edit = static_cast<const PageEdit*>(next);
+        if (!edit->continues_ || edit->screen_ != screen_ || edit->index_ != index_ || edit->text() != text())
+            return false;
+        after_ = edit->after_;
+        return true;
+    }
+
 private:
     ContentDocument* document_;
     ReadingScreen screen_;
     int index_;
     std::optional<ContentPage> before_, after_;
     std::size_t position_ = 0;
+    bool continues_;
 };
 
 QString entryName(ReadingScreen screen, int index)
@@ -72,12 +86,12 @@ void ContentDocument::open(const QString& folder)
     folder_ = QDir(folder).absolutePath();
     file_ = read ? std::move(*read) : ContentFile{};
     undo_.clear();
-    emit changed();
 }
 
-void ContentDocument::setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what)
+void ContentDocument::setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what,
+                              bool continues)
 {
-    undo_.push(new PageEdit(this, screen, index, std::move(page), what));
+    undo_.push(new PageEdit(this, screen, index, std::move(page), what, continues));
 }
 
 void ContentDocument::apply(ReadingScreen screen, int index, const std::optional<ContentPage>& page,
@@ -95,21 +109,60 @@ void ContentDocument::apply(ReadingScreen screen, int index, const std::optional
     } else if (page) {
         pages.insert(pages.begin() + std::ptrdiff_t(std::min(position, pages.size())), *page);
     }
-    emit changed();
+    emit pageChanged(screen, index);
 }
 
 namespace {
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The run of digits at `at`, without its leading zeros; `at` moves past it.
+QStringView number(const QString& text, qsizetype& at)
+{
+    const qsizetype start = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    QStringView digits = QStringView(text).mid(start, at - start);
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.mid(1);
+    return digits;
+}
+
 QStringList usableNames(const QString& folder, const QStringList& patterns)
 {
     QStringList names;
-    for (const QString& name : QDir(folder).entryList(patterns, QDir::Files, QDir::Name))
+    for (const QString& name : QDir(folder).entryList(patterns, QDir::Files))
         if (!bareNameProblem(name.toStdString()))
             names << name;
+    std::ranges::sort(names, naturalLess);
     return names;
 }
 
 } // namespace
+
+bool naturalLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            const QStringView x = number(a, i), y = number(b, j);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int order = x.compare(y); order != 0)
+                return order < 0;
+        } else {
+            const QChar x = a[i++].toCaseFolded(), y = b[j++].toCaseFolded();
+            if (x != y)
+                return x < y;
+        }
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b;  // equal but for leading zeros or case: still one order
+}
 
 QStringList ContentDocument::pictures() const
 {
@@ -139,12 +192,11 @@ QStringList ContentDocument::problems(const ContentPage& page, bool withPicture)
     } else if (const QString problem = fileProblem(page.picture); !problem.isEmpty()) {
         found << entry + QStringLiteral("图片 ") + problem;
     } else if (withPicture) {
-        try {
-            const QImage image = loadPicture(QDir(folder_).filePath(picture));
-            shown = image.rect();
-        } catch (const std::exception& e) {
-            found << entry + QStringLiteral("图片 %1 无法读取 (cannot be read): %2").arg(picture, QString::fromUtf8(e.what()));
-        }
+        const CheckedPicture& checked = checkedPicture(picture);
+        if (checked.error.isEmpty())
+            shown = QRect(QPoint(0, 0), checked.size);
+        else
+            found << entry + QStringLiteral("图片 %1 无法读取 (cannot be read): %2").arg(picture, checked.error);
     }
     for (std::size_t k = 0; k < page.spots.size(); ++k) {
         const ContentSpot& spot = page.spots[k];
@@ -157,15 +209,31 @@ QStringList ContentDocument::problems(const ContentPage& page, bool withPicture)
             found << hotspot + QStringLiteral("的录音 ") + problem;
         if (shown.isEmpty())
             continue;
-        const QRect area(r.left, r.top, r.width, r.height);
+        const QRect area = toQRect(r);
         if (!shown.contains(area))
             found << hotspot + QStringLiteral("超出图片 %1 (%2×%3) 的范围 (outside the picture)")
                                    .arg(picture).arg(shown.width()).arg(shown.height());
-        else if (!QRect(0, 0, pageArea.width, pageArea.height).contains(area))
+        else if (!shownPart().contains(area))
             found << hotspot + QStringLiteral("超出屏幕显示的部分 (%1×%2) (outside the part the screen shows)")
                                    .arg(pageArea.width).arg(pageArea.height);
     }
     return found;
+}
+
+const ContentDocument::CheckedPicture& ContentDocument::checkedPicture(const QString& name) const
+{
+    const QString path = QDir(folder_).filePath(name);
+    const QFileInfo file(path);
+    CheckedPicture& checked = checked_[path];
+    if (checked.modified == file.lastModified() && checked.bytes == file.size())
+        return checked;
+    checked = {file.lastModified(), file.size(), {}, {}};
+    try {
+        checked.size = loadPicture(path).size();
+    } catch (const std::exception& e) {
+        checked.error = QString::fromUtf8(e.what());
+    }
+    return checked;
 }
 
 void ContentDocument::save()

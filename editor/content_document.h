@@ -2,7 +2,10 @@
 
 #include "textbook/content_file.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <QUndoStack>
 #include <optional>
@@ -25,13 +28,17 @@ public:
     const ContentFile& file() const { return file_; }
     const ContentPage* page(ReadingScreen screen, int index) const { return file_.page(screen, index); }
 
-    // Replaces the entry's page (nothing removes it), as one undoable step.
-    void setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what);
+    // Replaces the entry's page (nothing removes it), as one undoable step. A
+    // step that `continues` the one before it, of the same name and entry,
+    // joins it instead: a key held down moves a hotspot in one step.
+    void setPage(ReadingScreen screen, int index, std::optional<ContentPage> page, const QString& what,
+                 bool continues = false);
 
     QUndoStack* undoStack() { return &undo_; }
     bool isModified() const { return !undo_.isClean(); }
 
-    // The folder's page pictures (JPEG) and clips (MP3), by name.
+    // The folder's page pictures (JPEG) and clips (MP3), by name in natural
+    // order: word-2-2.mp3 before word-2-10.mp3.
     QStringList pictures() const;
     QStringList clips() const;
 
@@ -43,16 +50,32 @@ public:
     void save();
 
 signals:
-    void changed();
+    // An entry's page changed, by a step done, undone or redone.
+    void pageChanged(ReadingScreen screen, int index);
 
 private:
     friend class PageEdit;
     void apply(ReadingScreen screen, int index, const std::optional<ContentPage>& page, std::size_t position);
 
+    // A picture decoded for the checks, kept until its file changes: the
+    // checks run at every change of a page.
+    struct CheckedPicture {
+        QDateTime modified;
+        qint64 bytes = -1;
+        QSize size;
+        QString error;
+    };
+    const CheckedPicture& checkedPicture(const QString& name) const;
+
     QString folder_;
     ContentFile file_;
     QUndoStack undo_;
+    mutable QHash<QString, CheckedPicture> checked_;
 };
+
+// Whether a comes before b in natural order: runs of digits compare by their
+// value, the rest without regard to case.
+bool naturalLess(const QString& a, const QString& b);
 
 // "第2单元 (word 1)": an entry as the editor's messages name it.
 QString entryName(ReadingScreen screen, int index);

@@ -1,6 +1,8 @@
 #include "editor/editor_window.h"
 
+#include "editor/clip_chooser.h"
 #include "editor/page_canvas.h"
+#include "editor/spot_geometry.h"
 #include "platform/media/picture.h"
 #include "textbook/textbook.h"
 
@@ -9,39 +11,28 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr const char* editorName = "Pelomi 内容编辑器";
 
-std::vector<Rect> rectsOf(const ContentPage& page)
+bool sameContent(const ContentPage& a, const ContentPage& b)
 {
-    std::vector<Rect> rects;
-    for (const ContentSpot& spot : page.spots)
-        rects.push_back(spot.rect);
-    return rects;
-}
-
-// A built-in row's rectangles where they lie on its picture.
-std::vector<Rect> rectsOf(const ContentRow& row)
-{
-    std::vector<Rect> rects;
-    for (const HotspotCell& cell : row.cells)
-        if (cell.place)
-            rects.push_back(inPicture(*cell.place));
-    return rects;
+    return a.picture == b.picture
+           && std::ranges::equal(a.spots, b.spots, [](const ContentSpot& x, const ContentSpot& y) {
+                  return x.rect == y.rect && x.clip == y.clip;
+              });
 }
 
 QString rectText(const Rect& r)
@@ -52,13 +43,44 @@ QString rectText(const Rect& r)
 // Fills a chooser with names, the first item standing for none.
 void fill(QComboBox* box, const QString& none, const QStringList& names, const QString& current)
 {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItem(none);
-    box->addItems(names);
+    QStringList items = QStringList{none} + names;
     if (!current.isEmpty() && !names.contains(current))
-        box->addItem(current);  // named in the file, not in the folder: saving says so
+        items << current;  // named in the file, not in the folder: saving says so
+    const QSignalBlocker quiet(box);
+    QStringList shown;
+    for (int item = 0; item < box->count(); ++item)
+        shown << box->itemText(item);
+    if (shown != items) {
+        box->clear();
+        box->addItems(items);
+    }
     box->setCurrentIndex(current.isEmpty() ? 0 : box->findText(current));
+}
+
+// Gives a list these rows, changing only those that differ, so that only they are drawn again.
+void setRows(QListWidget* list, const QStringList& rows)
+{
+    while (list->count() > rows.size())
+        delete list->takeItem(list->count() - 1);
+    for (int row = 0; row < rows.size(); ++row) {
+        if (row < list->count())
+            list->item(row)->setText(rows[row]);
+        else
+            list->addItem(rows[row]);
+    }
+}
+
+// A page's own clips: those named after its picture, as word-2-1.mp3 is
+// after word-2.JPG.
+QSet<QString> ownClips(const QStringList& clips, const QString& picture)
+{
+    QSet<QString> own;
+    const QString stem = QFileInfo(picture).completeBaseName() + QLatin1Char('-');
+    if (!picture.isEmpty())
+        for (const QString& clip : clips)
+            if (clip.startsWith(stem, Qt::CaseInsensitive))
+                own.insert(clip);
+    return own;
 }
 
 } // namespace
@@ -77,6 +99,7 @@ EditorWindow::EditorWindow(const QString& audioSink)
     screenBox_->addItem(QStringLiteral("课文点读 (lesson)"));
     entryList_ = new QListWidget;
     entryList_->setObjectName(QStringLiteral("entryList"));
+    entryList_->setUniformItemSizes(true);
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(new QLabel(QStringLiteral("屏幕 (Screen)")));
@@ -84,20 +107,24 @@ EditorWindow::EditorWindow(const QString& audioSink)
     leftLayout->addWidget(new QLabel(QStringLiteral("条目 (Entry)")));
     leftLayout->addWidget(entryList_);
 
-    canvas_ = new PageCanvas;
+    canvas_ = new PageCanvas(selection_);
     canvas_->setObjectName(QStringLiteral("canvas"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(canvas_);
-    scroll->setWidgetResizable(true);
-    // Clicks on the page keep the keyboard where it was: in a chooser or a list.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("pageScroll"));
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setWidget(canvas_);
+    // The page takes the keyboard itself, when clicked or tabbed to.
+    scroll_->setFocusPolicy(Qt::NoFocus);
 
     pictureBox_ = new QComboBox;
     pictureBox_->setObjectName(QStringLiteral("pictureBox"));
     spotList_ = new QListWidget;
     spotList_->setObjectName(QStringLiteral("spotList"));
-    clipBox_ = new QComboBox;
-    clipBox_->setObjectName(QStringLiteral("clipBox"));
+    spotList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows of one line each: a hotspot added or taken away does not measure them all again.
+    spotList_->setUniformItemSizes(true);
+    clipChooser_ = new ClipChooser;
+    clipChooser_->setObjectName(QStringLiteral("clipChooser"));
     auto* playButton = new QPushButton(QStringLiteral("▶ 试听 (Play)"));
     playButton->setObjectName(QStringLiteral("playButton"));
     pageState_ = new QLabel;
@@ -108,101 +135,87 @@ EditorWindow::EditorWindow(const QString& audioSink)
     rightLayout->addWidget(pictureBox_);
     rightLayout->addWidget(new QLabel(QStringLiteral("热点 (Hotspots)：在图片上拖动鼠标画出")));
     rightLayout->addWidget(spotList_);
-    rightLayout->addWidget(new QLabel(QStringLiteral("录音 (Clip)")));
-    rightLayout->addWidget(clipBox_);
+    rightLayout->addWidget(new QLabel(QStringLiteral("录音 (Clip)：粗体是本页的录音 (bold: this page's)")));
+    rightLayout->addWidget(clipChooser_, 1);
     rightLayout->addWidget(playButton);
     rightLayout->addWidget(pageState_);
 
     auto* split = new QSplitter;
     split->addWidget(left);
-    split->addWidget(scroll);
+    split->addWidget(scroll_);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
+    // The page comes after its picture; Tab then goes from hotspot to hotspot.
+    setTabOrder(pictureBox_, canvas_);
+    setTabOrder(canvas_, spotList_);
 
-    const auto action = [this](const char* name, const QString& text, QKeySequence keys, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(keys);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    QAction* open = action("openFolder", QStringLiteral("打开文件夹… (Open folder)"), QKeySequence::Open,
-                           [this] { chooseFolder(); });
-    saveAction_ = action("save", QStringLiteral("保存 (Save)"), QKeySequence::Save, [this] { save(); });
-    QAction* quit = action("quit", QStringLiteral("退出 (Quit)"), QKeySequence::Quit, [this] { close(); });
-    QAction* undo = document_.undoStack()->createUndoAction(this, QStringLiteral("撤销 (Undo)"));
-    undo->setObjectName(QStringLiteral("undo"));
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = document_.undoStack()->createRedoAction(this, QStringLiteral("重做 (Redo)"));
-    redo->setObjectName(QStringLiteral("redo"));
-    redo->setShortcut(QKeySequence::Redo);
-    deleteSpotAction_ = action("deleteSpot", QStringLiteral("删除热点 (Delete hotspot)"), QKeySequence::Delete, [this] {
-        const int spot = canvas_->selected();
-        changePage(QStringLiteral("删除热点"), [spot](ContentPage& page) {
-            if (spot >= 0 && spot < int(page.spots.size()))
-                page.spots.erase(page.spots.begin() + spot);
-        });
-    });
-    removePageAction_ = action("removePage", QStringLiteral("清除此页 (Remove page)"), QKeySequence(), [this] {
-        document_.setPage(screen(), entry(), std::nullopt, QStringLiteral("清除此页"));
-    });
-
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("文件 (File)"));
-    fileMenu->addActions({open, saveAction_});
-    fileMenu->addSeparator();
-    fileMenu->addAction(quit);
-    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("编辑 (Edit)"));
-    editMenu->addActions({undo, redo});
-    editMenu->addSeparator();
-    editMenu->addActions({deleteSpotAction_, removePageAction_});
-    QToolBar* tools = addToolBar(QStringLiteral("工具 (Tools)"));
-    tools->addActions({open, saveAction_, undo, redo, deleteSpotAction_, removePageAction_});
+    zoomLabel_ = new QLabel;
+    zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
+    statusBar()->addPermanentWidget(zoomLabel_);
+    makeMenus();
 
     connect(screenBox_, &QComboBox::currentIndexChanged, this, [this] {
         refreshEntries();
         entryList_->setCurrentRow(0);
     });
     connect(entryList_, &QListWidget::currentRowChanged, this, [this] {
-        canvas_->setSelected(-1);
+        selection_.choose(-1);
         refresh();
     });
     connect(pictureBox_, &QComboBox::activated, this, [this](int item) {
         choosePicture(item > 0 ? pictureBox_->itemText(item) : QString());
     });
-    connect(clipBox_, &QComboBox::activated, this, [this](int item) {
-        chooseClip(item > 0 ? clipBox_->itemText(item) : QString());
-    });
+    connect(clipChooser_, &ClipChooser::chosen, this, [this](const QString& name) { chooseClip(name); });
+    connect(clipChooser_, &ClipChooser::handedBack, canvas_, qOverload<>(&QWidget::setFocus));
     connect(playButton, &QPushButton::clicked, this, [this] { playClip(); });
-    connect(spotList_, &QListWidget::currentRowChanged, canvas_, &PageCanvas::setSelected);
+    connect(spotList_, &QListWidget::itemSelectionChanged, this, [this] {
+        std::vector<int> chosen;
+        for (const QModelIndex& row : spotList_->selectionModel()->selectedRows())
+            chosen.push_back(row.row());
+        selection_.choose(std::move(chosen), spotList_->currentRow());
+    });
+    connect(spotList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        selection_.choose(selection_.spots(), row);
+    });
     connect(spotList_, &QListWidget::itemDoubleClicked, this, [this] { playClip(); });
-    connect(canvas_, &PageCanvas::selectedChanged, this, [this] { refreshSpots(); });
+    connect(&selection_, &SpotSelection::changed, this, [this] { showSelection(); });
     connect(canvas_, &PageCanvas::spotDrawn, this, [this](const Rect& rect) {
-        const ContentPage* page = currentPage();
-        if (!page)
-            return;
-        if (page->spots.size() >= std::size_t(maxPageHotspots)) {
-            statusBar()->showMessage(QStringLiteral("一页最多 %1 个热点 (at most %1 hotspots a page)").arg(maxPageHotspots));
-            return;
-        }
-        changePage(QStringLiteral("画热点"), [&](ContentPage& p) { p.spots.push_back({rect, {}}); });
-        canvas_->setSelected(int(currentPage()->spots.size()) - 1);
+        if (addSpots(QStringLiteral("画热点"), {{rect, {}}}))
+            lastSize_ = QSize(rect.width, rect.height);
     });
-    connect(canvas_, &PageCanvas::spotChanged, this, [this](int spot, const Rect& rect) {
-        changePage(QStringLiteral("移动热点"), [&](ContentPage& page) { page.spots[spot].rect = rect; });
+    connect(canvas_, &PageCanvas::chosenMoved, this, [this](QPoint by) { moveChosen(by, false); });
+    connect(canvas_, &PageCanvas::spotResized, this, [this](int spot, const Rect& rect) {
+        const auto resize = [&](ContentPage& page) { page.spots.at(std::size_t(spot)).rect = rect; };
+        if (changePage(QStringLiteral("改变热点大小"), resize))
+            lastSize_ = QSize(rect.width, rect.height);
     });
-    connect(&document_, &ContentDocument::changed, this, [this] {
-        refreshEntries();
-        refresh();
+    connect(canvas_, &PageCanvas::wheelZoomed, this, &EditorWindow::wheelZoom);
+    connect(&document_, &ContentDocument::pageChanged, this, [this](ReadingScreen screen, int index) {
+        showEntry(screen, index);
     });
     connect(document_.undoStack(), &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
+    // A step is on the stack only after it has been done.
+    connect(document_.undoStack(), &QUndoStack::indexChanged, this, [this] { updateActions(); });
+    connect(&folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        rescanFolder();
+        refresh();
+    });
 
     setWindowTitle(QStringLiteral("%1 (Content editor)[*]").arg(QString::fromUtf8(editorName)));
+    zoomAround(1, {});
     refreshEntries();
     entryList_->setCurrentRow(0);
     // A teacher starts by choosing an entry.
     entryList_->setFocus();
+}
+
+// The undo stack, cleared as the document goes, reports to a window already
+// taken apart.
+EditorWindow::~EditorWindow()
+{
+    disconnect(document_.undoStack(), nullptr, this, nullptr);
 }
 
 bool EditorWindow::openFolder(const QString& folder)
@@ -213,12 +226,23 @@ bool EditorWindow::openFolder(const QString& folder)
         report_(QStringLiteral("无法打开内容文件 (cannot open the content file)\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
+    if (!folderWatch_.directories().isEmpty())
+        folderWatch_.removePaths(folderWatch_.directories());
+    folderWatch_.addPath(document_.folder());
     pictures_.clear();
+    rescanFolder();
     setWindowTitle(QStringLiteral("%1 (Content editor) - %2[*]").arg(QString::fromUtf8(editorName), document_.folder()));
     setWindowModified(false);
     refreshEntries();
     refresh();
     return true;
+}
+
+// The folder's files, listed once for the choosers and again when the folder changes.
+void EditorWindow::rescanFolder()
+{
+    pictureNames_ = document_.pictures();
+    clipNames_ = document_.clips();
 }
 
 bool EditorWindow::save()
@@ -231,6 +255,11 @@ bool EditorWindow::save()
     }
     statusBar()->showMessage(QStringLiteral("已保存 (saved) %1").arg(document_.filePath()), 5000);
     return true;
+}
+
+void EditorWindow::say(const QString& message)
+{
+    statusBar()->showMessage(message, 8000);
 }
 
 ReadingScreen EditorWindow::screen() const
@@ -253,51 +282,98 @@ const ContentRow* EditorWindow::builtInRow() const
     return contentTable(screen()).row(entry());
 }
 
-void EditorWindow::changePage(const QString& what, const std::function<void(ContentPage&)>& change)
+std::vector<ContentSpot> EditorWindow::shownSpots() const
+{
+    if (const ContentRow* row = builtInRow()) {
+        std::vector<ContentSpot> spots;
+        for (const HotspotCell& cell : row->cells)
+            if (cell.place)
+                spots.push_back({inPicture(*cell.place), cell.clip ? cell.clip : ""});
+        return spots;
+    }
+    const ContentPage* page = currentPage();
+    return page ? page->spots : std::vector<ContentSpot>{};
+}
+
+QString EditorWindow::shownPicture() const
+{
+    if (const ContentRow* row = builtInRow())
+        return QString::fromUtf8(row->picture);
+    const ContentPage* page = currentPage();
+    return page ? QString::fromStdString(page->picture) : QString();
+}
+
+// Applies a change to the page shown as one step; nothing when it changes nothing.
+bool EditorWindow::changePage(const QString& what, const std::function<void(ContentPage&)>& change, bool continues)
 {
     const ContentPage* current = currentPage();
     if (!current)
-        return;
+        return false;
     ContentPage page = *current;
     change(page);
-    document_.setPage(screen(), entry(), std::move(page), what);
+    if (sameContent(page, *current))
+        return false;
+    document_.setPage(screen(), entry(), std::move(page), what, continues);
+    return true;
+}
+
+// A step done, undone or redone shows the entry it changed.
+void EditorWindow::showEntry(ReadingScreen changed, int index)
+{
+    if (changed != screen())
+        screenBox_->setCurrentIndex(changed == ReadingScreen::Lessons ? 1 : 0);
+    if (QListWidgetItem* item = entryList_->item(index))
+        item->setText(entryText(index));
+    if (index != entry())
+        entryList_->setCurrentRow(index);
+    else
+        refresh();
+}
+
+QString EditorWindow::entryText(int index) const
+{
+    QString text = screenEntries(screen()).value(index);
+    if (text.isEmpty())
+        text = QStringLiteral("（空白条目 blank）");
+    if (contentTable(screen()).row(index))
+        return text + QStringLiteral("  · 内置 (built in)");
+    if (const ContentPage* page = document_.page(screen(), index)) {
+        const bool sound = !page->spots.empty() && document_.problems(*page, false).isEmpty();
+        return (sound ? QStringLiteral("✓ ") : QStringLiteral("⚠ ")) + text
+               + QStringLiteral("  · %1 个热点").arg(page->spots.size());
+    }
+    return text;
 }
 
 void EditorWindow::refreshEntries()
 {
     const QSignalBlocker quiet(entryList_);
     const int row = entryList_->currentRow();
-    const QStringList entries = screenEntries(screen());
-    entryList_->clear();
-    for (int index = 0; index < entries.size(); ++index) {
-        QString text = entries[index].isEmpty() ? QStringLiteral("（空白条目 blank）") : entries[index];
-        if (contentTable(screen()).row(index)) {
-            text += QStringLiteral("  · 内置 (built in)");
-        } else if (const ContentPage* page = document_.page(screen(), index)) {
-            const bool sound = !page->spots.empty() && document_.problems(*page, false).isEmpty();
-            text = (sound ? QStringLiteral("✓ ") : QStringLiteral("⚠ ")) + text
-                   + QStringLiteral("  · %1 个热点").arg(page->spots.size());
-        }
-        entryList_->addItem(text);
-    }
-    entryList_->setCurrentRow(std::clamp(row, 0, int(entries.size()) - 1));
+    const int count = entryCount(screen());
+    QStringList rows;
+    for (int index = 0; index < count; ++index)
+        rows << entryText(index);
+    setRows(entryList_, rows);
+    entryList_->setCurrentRow(std::clamp(row, 0, count - 1));
 }
 
+// A page picture, decoded again only when its file has changed.
 QImage EditorWindow::picture(const QString& name)
 {
     if (name.isEmpty() || !document_.isOpen())
         return {};
-    auto cached = pictures_.find(name);
-    if (cached == pictures_.end()) {
-        QImage image;
+    const QString path = QDir(document_.folder()).filePath(name);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    LoadedPicture& loaded = pictures_[name];
+    if (loaded.modified != modified) {
+        loaded = {modified, {}};
         try {
-            image = loadPicture(QDir(document_.folder()).filePath(name));
+            loaded.image = loadPicture(path);
         } catch (const std::exception& e) {
-            statusBar()->showMessage(QString::fromUtf8(e.what()));
+            say(QString::fromUtf8(e.what()));
         }
-        cached = pictures_.insert(name, image);
     }
-    return *cached;
+    return loaded.image;
 }
 
 void EditorWindow::refresh()
@@ -305,17 +381,12 @@ void EditorWindow::refresh()
     const ContentRow* builtIn = builtInRow();
     const ContentPage* page = currentPage();
     const bool editable = document_.isOpen() && !builtIn;
-    QString name;
-    if (builtIn)
-        name = QString::fromUtf8(builtIn->picture);
-    else if (page)
-        name = QString::fromStdString(page->picture);
+    const QString name = shownPicture();
     canvas_->setPicture(picture(name));
-    canvas_->setSpots(builtIn ? rectsOf(*builtIn) : page ? rectsOf(*page) : std::vector<Rect>{});
+    canvas_->setSpots(rectsOf(shownSpots()));
     canvas_->setEditable(editable && page);
-    fill(pictureBox_, QStringLiteral("— 选择图片 (choose) —"), document_.pictures(), name);
+    fill(pictureBox_, QStringLiteral("— 选择图片 (choose) —"), pictureNames_, name);
     pictureBox_->setEnabled(editable);
-    removePageAction_->setEnabled(editable && page);
 
     if (!document_.isOpen())
         pageState_->setText(QStringLiteral("请先打开内容文件夹 (open a content folder)。"));
@@ -332,32 +403,36 @@ void EditorWindow::refresh()
 
 void EditorWindow::refreshSpots()
 {
-    const ContentRow* builtIn = builtInRow();
-    const ContentPage* page = currentPage();
-    const int selected = canvas_->selected();
+    const std::vector<ContentSpot> spots = shownSpots();
+    QStringList rows;
+    for (std::size_t k = 0; k < spots.size(); ++k)
+        rows << QStringLiteral("%1  %2  %3")
+                    .arg(k + 1)
+                    .arg(rectText(spots[k].rect), spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
+                                                                        : QString::fromStdString(spots[k].clip));
     {
         const QSignalBlocker quiet(spotList_);
-        spotList_->clear();
-        if (builtIn) {
-            for (const HotspotCell& cell : builtIn->cells)
-                spotList_->addItem(QStringLiteral("Image%1  %2").arg(cell.hotspot).arg(QString::fromUtf8(cell.clip)));
-        } else if (page) {
-            for (std::size_t k = 0; k < page->spots.size(); ++k) {
-                const ContentSpot& spot = page->spots[k];
-                spotList_->addItem(QStringLiteral("%1  %2  %3")
-                                       .arg(k + 1)
-                                       .arg(rectText(spot.rect),
-                                            spot.clip.empty() ? QStringLiteral("（没有录音 no clip）")
-                                                              : QString::fromStdString(spot.clip)));
-            }
-        }
-        spotList_->setCurrentRow(selected);
+        setRows(spotList_, rows);
     }
-    const bool chosen = page && selected >= 0 && selected < int(page->spots.size());
-    fill(clipBox_, QStringLiteral("— 选择录音 (choose) —"), document_.clips(),
-         chosen ? QString::fromStdString(page->spots[std::size_t(selected)].clip) : QString());
-    clipBox_->setEnabled(chosen);
-    deleteSpotAction_->setEnabled(chosen);
+    if (!selection_.keepBelow(int(spots.size())))
+        showSelection();  // the same hotspots chosen, but their clips may have changed
+}
+
+// Shows the chosen hotspots in the list and the current one's clip in the chooser.
+void EditorWindow::showSelection()
+{
+    {
+        const QSignalBlocker quiet(spotList_);
+        for (int row = 0; row < spotList_->count(); ++row)
+            spotList_->item(row)->setSelected(selection_.contains(row));
+        spotList_->setCurrentRow(selection_.current(), QItemSelectionModel::NoUpdate);
+    }
+    const ContentPage* page = currentPage();
+    const bool one = page && selection_.spots().size() == 1 && selection_.current() < int(page->spots.size());
+    clipChooser_->setClips(clipNames_, ownClips(clipNames_, shownPicture()),
+                           one ? QString::fromStdString(page->spots[std::size_t(selection_.current())].clip) : QString());
+    clipChooser_->setEnabled(one);
+    updateActions();
 }
 
 void EditorWindow::choosePicture(const QString& name)
@@ -375,26 +450,25 @@ void EditorWindow::choosePicture(const QString& name)
 
 void EditorWindow::chooseClip(const QString& name)
 {
-    const int spot = canvas_->selected();
-    if (name.isEmpty() || spot < 0)
+    const int spot = selection_.current();
+    if (name.isEmpty() || spot < 0 || selection_.spots().size() != 1)
         return;
     changePage(QStringLiteral("选择录音"), [&](ContentPage& page) {
-        page.spots[std::size_t(spot)].clip = name.toStdString();
+        page.spots.at(std::size_t(spot)).clip = name.toStdString();
     });
-    canvas_->setSelected(spot);
-    refreshSpots();
 }
 
 void EditorWindow::playClip()
 {
-    const int spot = canvas_->selected();
-    QString clip;
-    if (const ContentRow* builtIn = builtInRow(); builtIn && spot >= 0 && spot < int(builtIn->cells.size()))
-        clip = QString::fromUtf8(builtIn->cells[std::size_t(spot)].clip);
-    else if (const ContentPage* page = currentPage(); page && spot >= 0 && spot < int(page->spots.size()))
-        clip = QString::fromStdString(page->spots[std::size_t(spot)].clip);
-    if (clip.isEmpty())
+    const int spot = selection_.current();
+    const std::vector<ContentSpot> spots = shownSpots();
+    if (spot < 0 || spot >= int(spots.size()))
         return;
+    const QString clip = QString::fromStdString(spots[std::size_t(spot)].clip);
+    if (clip.isEmpty()) {
+        say(QStringLiteral("热点 %1 还没有录音 (no clip yet)").arg(spot + 1));
+        return;
+    }
     try {
         player_.setFileName(QDir(document_.folder()).filePath(clip));
         player_.Open();

@@ -1,26 +1,38 @@
 #pragma once
 
 #include "editor/content_document.h"
+#include "editor/spot_selection.h"
 #include "platform/media/clip_player.h"
 
+#include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <optional>
+#include <span>
+#include <vector>
 
+class ClipChooser;
 class PageCanvas;
 class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 
 // The content editor: a content folder's pages, one screen entry at a time.
 // Entries that the program knows by heart are shown and cannot be changed.
+// Every command is in a menu with its keys (the table in editor_commands.cpp);
+// those that the lists and choosers use for themselves act only while the
+// page has the keyboard.
 class EditorWindow : public QMainWindow {
     Q_OBJECT
 public:
     // audioSink: where clips sound (a GStreamer bin; empty: the desktop's output).
     explicit EditorWindow(const QString& audioSink = {});
+    ~EditorWindow() override;
 
     // Opens a content folder; a damaged content file is reported and the
     // folder is not opened.
@@ -28,6 +40,8 @@ public:
     bool save();
     ContentDocument& document() { return document_; }
     const MediaPlayer& player() const { return player_; }
+    // The hotspots chosen on the page shown.
+    SpotSelection& selection() { return selection_; }
 
     // Messages for the user; tests record them instead of showing a box.
     using Reporter = std::function<void(const QString& message)>;
@@ -37,34 +51,74 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Command;
+    static std::span<const Command> commands();
+    void makeMenus();
+    bool isEnabled(const Command& command);
+    void updateActions();
+
     ReadingScreen screen() const;
     int entry() const;
     const ContentPage* currentPage() const;
     const ContentRow* builtInRow() const;
-    void changePage(const QString& what, const std::function<void(ContentPage&)>& change);
+    // The page's hotspots as shown: a built-in row's too.
+    std::vector<ContentSpot> shownSpots() const;
+    QString shownPicture() const;
+    bool changePage(const QString& what, const std::function<void(ContentPage&)>& change, bool continues = false);
+    void showEntry(ReadingScreen screen, int index);
     void refresh();
     void refreshEntries();
+    QString entryText(int index) const;
     void refreshSpots();
+    void showSelection();
+    void rescanFolder();
     QImage picture(const QString& name);
     void choosePicture(const QString& name);
     void chooseClip(const QString& name);
     void playClip();
     void chooseFolder();
     bool mayDiscard();
+    void say(const QString& message);
+
+    // What the commands do (editor_commands.cpp).
+    void stepSpot(int by);
+    void moveChosen(QPoint by, bool continues);
+    void nudge(QPoint by);
+    void moveEdges(QPoint by);
+    void deleteChosen();
+    void duplicateChosen();
+    void newSpot();
+    void copyChosen();
+    void paste();
+    bool addSpots(const QString& what, std::vector<ContentSpot> spots);
+    void stepEntry(int by);
+    void zoomAround(double zoom, QPoint at);
+    void zoomTo(double zoom);
+    void wheelZoom(double steps, QPoint at);
+    void fitPage();
 
     ContentDocument document_;
+    SpotSelection selection_;
     MediaPlayer player_;
     Reporter report_;
-    QHash<QString, QImage> pictures_;
+    struct LoadedPicture {
+        std::optional<QDateTime> modified;  // of the file when it was loaded; none: never loaded
+        QImage image;
+    };
+    QHash<QString, LoadedPicture> pictures_;
+    QStringList pictureNames_, clipNames_;
+    QFileSystemWatcher folderWatch_;
+    // The size of the hotspot last drawn or resized, which N repeats.
+    std::optional<QSize> lastSize_;
+    std::vector<std::pair<const Command*, QAction*>> actions_;
 
     QComboBox* screenBox_;
     QListWidget* entryList_;
+    QScrollArea* scroll_;
     PageCanvas* canvas_;
     QComboBox* pictureBox_;
     QListWidget* spotList_;
-    QComboBox* clipBox_;
+    ClipChooser* clipChooser_;
     QLabel* pageState_;
-    QAction* saveAction_;
-    QAction* deleteSpotAction_;
-    QAction* removePageAction_;
+    QLabel* zoomLabel_;
 };

@@ -1,19 +1,32 @@
 // The content editor, driven through its widgets as a teacher would: pick an
-// entry and a picture, draw rectangles, give them clips, hear them, undo, save.
+// entry and a picture, draw rectangles, give them clips, hear them, undo, save;
+// and at the keyboard: choose, move, resize, copy and paste hotspots, zoom.
+#include "editor/clip_chooser.h"
 #include "editor/editor_window.h"
 #include "editor/page_canvas.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -55,6 +68,14 @@ protected:
     {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
+    // Clicks a name in the clip chooser's list.
+    void giveClip(const QString& name)
+    {
+        auto* list = find<QListWidget>("clipList");
+        const auto items = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
+    }
     void pick(const char* box, const QString& text)
     {
         auto* combo = find<QComboBox>(box);
@@ -89,7 +110,7 @@ TEST_F(Editor, DrawsARectangleGivesItAClipSavesAndReadsItBack)
     chooseEntry(0, 1);  // 第2单元
     pick("pictureBox", "p.jpg");
     drag({100, 200}, {160, 240});
-    pick("clipBox", "a.mp3");
+    giveClip("a.mp3");
     const ContentPage* drawn = page(ReadingScreen::Words, 1);
     ASSERT_NE(drawn, nullptr);
     ASSERT_EQ(drawn->spots.size(), 1u);
@@ -196,8 +217,8 @@ TEST_F(Editor, SavesAnUnchangedFileByteForByteAndKeepsABackup)
     EXPECT_EQ(contents(path()), text);
 
     chooseEntry(0, 1);
-    find<PageCanvas>("canvas")->setSelected(0);
-    pick("clipBox", "b.mp3");
+    window.selection().choose(0);
+    giveClip("b.mp3");
     trigger("save");
     EXPECT_EQ(contents(path() + "~"), text);
     EXPECT_EQ(contents(path()), QByteArray(text).replace("spot 1,2,3,4    a.mp3", "spot 1,2,3,4 b.mp3"));
@@ -210,6 +231,381 @@ TEST_F(Editor, ADamagedFileIsNotOpened)
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].contains(", line 2: a page line reads")) << reported[0].toStdString();
     EXPECT_FALSE(window.document().isOpen());
+}
+
+// A page of three hotspots on an 800 x 600 picture, the third against the
+// right edge of the part the screens show (748 pixels), and the page on show
+// with the keyboard.
+class Keys : public Editor {
+protected:
+    void SetUp() override
+    {
+        Editor::SetUp();
+        writeContent("pelomi-content 1\npage word 1 p.jpg\nspot 10,10,40,20 a.mp3\nspot 100,50,60,30 b.mp3\n"
+                     "spot 740,500,8,20 a.mp3\n");
+        ASSERT_TRUE(window.openFolder(dir.path()));
+        chooseEntry(0, 1);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        canvas()->setFocus();
+    }
+
+    PageCanvas* canvas() const { return find<PageCanvas>("canvas"); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+    // A key held down: its press and its repeats, then its release.
+    void hold(Qt::Key key, int repeats)
+    {
+        QTest::keyPress(window.windowHandle(), key);
+        for (int k = 0; k < repeats; ++k)
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, {}, true);
+        QTest::keyRelease(window.windowHandle(), key);
+    }
+    std::vector<Rect> rects(int entry = 1)
+    {
+        std::vector<Rect> rects;
+        if (const ContentPage* p = page(ReadingScreen::Words, entry))
+            for (const ContentSpot& spot : p->spots)
+                rects.push_back(spot.rect);
+        return rects;
+    }
+    std::vector<std::string> clips(int entry = 1)
+    {
+        std::vector<std::string> clips;
+        if (const ContentPage* p = page(ReadingScreen::Words, entry))
+            for (const ContentSpot& spot : p->spots)
+                clips.push_back(spot.clip);
+        return clips;
+    }
+    int steps() { return window.document().undoStack()->index(); }
+    const std::vector<Rect> start{{10, 10, 40, 20}, {100, 50, 60, 30}, {740, 500, 8, 20}};
+};
+
+TEST_F(Keys, ArrowsMoveAndResizeTheChosenWithinTheAreaEachKeyOneStep)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> chosen;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<Rect> after;
+    };
+    const Case cases[] = {
+        {"right 1", {0}, Qt::Key_Right, {}, {{11, 10, 40, 20}, start[1], start[2]}},
+        {"up 1", {1}, Qt::Key_Up, {}, {start[0], {100, 49, 60, 30}, start[2]}},
+        {"down 10", {1}, Qt::Key_Down, Qt::ShiftModifier, {start[0], {100, 60, 60, 30}, start[2]}},
+        {"left 10 stops at the picture's edge", {0}, Qt::Key_Left, Qt::ShiftModifier, {{0, 10, 40, 20}, start[1], start[2]}},
+        {"right edge out", {0}, Qt::Key_Right, Qt::ControlModifier, {{10, 10, 41, 20}, start[1], start[2]}},
+        {"right edge in", {0}, Qt::Key_Left, Qt::ControlModifier, {{10, 10, 39, 20}, start[1], start[2]}},
+        {"bottom edge down", {1}, Qt::Key_Down, Qt::ControlModifier, {start[0], {100, 50, 60, 31}, start[2]}},
+        {"bottom edge up", {1}, Qt::Key_Up, Qt::ControlModifier, {start[0], {100, 50, 60, 29}, start[2]}},
+        {"two chosen move together", {0, 1}, Qt::Key_Down, {}, {{10, 11, 40, 20}, {100, 51, 60, 30}, start[2]}},
+        {"together, as far as the first may go", {0, 1}, Qt::Key_Up, Qt::ShiftModifier,
+         {{10, 0, 40, 20}, {100, 40, 60, 30}, start[2]}},
+        {"not past the part the screens show", {2}, Qt::Key_Right, {}, start},
+        {"no edge past it either", {2}, Qt::Key_Right, Qt::ControlModifier, start},
+        {"nor the group", {1, 2}, Qt::Key_Right, Qt::ShiftModifier, start},
+        {"down within the picture", {2}, Qt::Key_Down, Qt::ShiftModifier, {start[0], start[1], {740, 510, 8, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.selection().choose(c.chosen, c.chosen.back());
+        const int before = steps();
+        key(c.key, c.modifiers);
+        EXPECT_EQ(rects(), c.after);
+        EXPECT_EQ(steps(), before + (c.after == start ? 0 : 1));
+        if (c.after != start)
+            trigger("undo");
+        EXPECT_EQ(rects(), start);
+        EXPECT_EQ(window.selection().spots(), c.chosen);
+    }
+}
+
+// A key held down moves in one step; separate presses are steps of their own.
+TEST_F(Keys, AHeldArrowKeyIsOneStep)
+{
+    window.selection().choose(1);
+    hold(Qt::Key_Right, 9);
+    EXPECT_EQ(rects()[1], (Rect{110, 50, 60, 30}));
+    EXPECT_EQ(steps(), 1);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(steps(), 3);
+    trigger("undo");
+    trigger("undo");
+    EXPECT_EQ(rects()[1], (Rect{110, 50, 60, 30}));
+    trigger("undo");
+    EXPECT_EQ(rects(), start);
+
+    // A menu click after a held key is a step of its own.
+    hold(Qt::Key_Down, 2);
+    trigger("moveDown");
+    EXPECT_EQ(rects()[1], (Rect{100, 54, 60, 30}));
+    trigger("undo");
+    EXPECT_EQ(rects()[1], (Rect{100, 53, 60, 30}));
+}
+
+// The lists and choosers keep their own keys; the page's act while it has the
+// keyboard, which Tab brings from the entry through the picture.
+TEST_F(Keys, PageKeysActWhileThePageHasTheKeyboard)
+{
+    window.selection().choose(0);
+    auto* entries = find<QListWidget>("entryList");
+    entries->setFocus();
+    key(Qt::Key_Up);
+    EXPECT_EQ(entries->currentRow(), 0);
+    EXPECT_EQ(rects(), start);
+    key(Qt::Key_Down);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), find<QComboBox>("pictureBox"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), canvas());
+    window.selection().choose(0);
+
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {20, 15});
+    EXPECT_EQ(QApplication::focusWidget(), canvas());
+    key(Qt::Key_Up);
+    EXPECT_EQ(rects()[0], (Rect{10, 9, 40, 20}));
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(QApplication::focusWidget(), canvas());
+    key(Qt::Key_Up);
+    EXPECT_EQ(rects()[0], (Rect{10, 9, 40, 20}));
+}
+
+TEST_F(Keys, TabGoesFromHotspotToHotspotAndSpacePlaysIt)
+{
+    const auto current = [&] { return window.selection().current(); };
+    for (const auto& [k, modifiers, expected] : std::vector<std::tuple<Qt::Key, Qt::KeyboardModifiers, int>>{
+             {Qt::Key_Tab, {}, 0}, {Qt::Key_Tab, {}, 1}, {Qt::Key_Tab, {}, 2}, {Qt::Key_Tab, {}, 0},
+             {Qt::Key_Backtab, Qt::ShiftModifier, 2}, {Qt::Key_Backtab, Qt::ShiftModifier, 1}}) {
+        key(k, modifiers);
+        EXPECT_EQ(current(), expected);
+        EXPECT_EQ(window.selection().spots(), std::vector<int>{expected});
+        EXPECT_EQ(find<QListWidget>("spotList")->currentRow(), expected);
+    }
+    key(Qt::Key_Space);
+    EXPECT_EQ(window.player().fileName(), dir.filePath("b.mp3"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(window.selection().isEmpty());
+    EXPECT_EQ(steps(), 0);
+}
+
+TEST_F(Keys, DeleteDuplicateAndNewAreOneStepEach)
+{
+    window.selection().choose(1);
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(rects().back(), (Rect{110, 60, 60, 30}));  // beside the original, not on it
+    EXPECT_EQ(clips().back(), "b.mp3");
+    EXPECT_EQ(window.selection().spots(), std::vector<int>{3});
+    key(Qt::Key_Delete);
+    EXPECT_EQ(rects(), start);
+    EXPECT_EQ(steps(), 2);
+
+    // N: the size of the hotspot last drawn, at the pointer; without it, beside the current one.
+    drag({200, 300}, {270, 325});
+    EXPECT_EQ(rects().back(), (Rect{200, 300, 70, 25}));
+    QTest::mouseMove(canvas(), {400, 100});
+    key(Qt::Key_N);
+    EXPECT_EQ(rects().back(), (Rect{400, 100, 70, 25}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas(), &leave);
+    key(Qt::Key_N);
+    EXPECT_EQ(rects().back(), (Rect{470, 100, 70, 25}));
+    EXPECT_EQ(clips().back(), "");
+    EXPECT_EQ(steps(), 5);
+    for (int k = 0; k < 5; ++k)
+        trigger("undo");
+    EXPECT_EQ(rects(), start);
+}
+
+TEST_F(Keys, APageHoldsAtMost24Hotspots)
+{
+    window.selection().choose({0, 1, 2}, 2);
+    for (int k = 0; k < 7; ++k)
+        key(Qt::Key_D, Qt::ControlModifier);  // 3 + 7 x 3 = 24
+    EXPECT_EQ(rects().size(), 24u);
+    key(Qt::Key_D, Qt::ControlModifier);
+    key(Qt::Key_N);
+    EXPECT_EQ(rects().size(), 24u);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains("24")) << window.statusBar()->currentMessage().toStdString();
+}
+
+// Shift+click and a band dragged with Shift choose several; they move together.
+TEST_F(Keys, SeveralChosenWithTheMouseMoveTogether)
+{
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {20, 15});
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {120, 60});
+    EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(find<QListWidget>("spotList")->selectedItems().size(), 2);
+    drag({30, 20}, {35, 30});  // one of them dragged: both go
+    EXPECT_EQ(rects(), (std::vector<Rect>{{15, 20, 40, 20}, {105, 60, 60, 30}, start[2]}));
+    drag({40, 25}, {0, 25});   // no further than the first may go
+    EXPECT_EQ(rects(), (std::vector<Rect>{{0, 20, 40, 20}, {90, 60, 60, 30}, start[2]}));
+    // A click on one of several, even one that trembles, moves nothing and chooses it alone.
+    drag({10, 25}, {12, 27});
+    EXPECT_EQ(rects(), (std::vector<Rect>{{0, 20, 40, 20}, {90, 60, 60, 30}, start[2]}));
+    EXPECT_EQ(steps(), 2);
+    EXPECT_EQ(window.selection().spots(), std::vector<int>{0});
+    // Shift+click adds one and takes it away.
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {100, 70});
+    EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1}));
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {20, 25});
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {100, 70});
+    EXPECT_TRUE(window.selection().isEmpty());
+
+    // The band chooses every hotspot it touches, and draws nothing.
+    auto* c = canvas();
+    QTest::mousePress(c, Qt::LeftButton, Qt::ShiftModifier, {300, 450});
+    QTest::mouseMove(c, {600, 520});
+    QTest::mouseRelease(c, Qt::LeftButton, Qt::ShiftModifier, {745, 510});
+    EXPECT_EQ(window.selection().spots(), std::vector<int>{2});
+    QTest::mousePress(c, Qt::LeftButton, Qt::ShiftModifier, {10, 25});  // from a hotspot too
+    QTest::mouseMove(c, {50, 40});
+    QTest::mouseRelease(c, Qt::LeftButton, Qt::ShiftModifier, {95, 65});
+    EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(rects().size(), 3u);
+}
+
+// Copy and paste: onto another entry the layout comes without the clips,
+// which belong to the page they were made for; the same entry keeps them.
+TEST_F(Keys, PastesALayoutOntoAnotherEntry)
+{
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "pelomi-content 1\npage word 1 p.jpg\nspot 10,10,40,20 a.mp3\nspot 100,50,60,30 b.mp3\n"
+              "spot 740,500,8,20 a.mp3\n");
+
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(find<QListWidget>("entryList")->currentRow(), 2);
+    key(Qt::Key_V, Qt::ControlModifier);  // no page there yet
+    EXPECT_EQ(page(ReadingScreen::Words, 2), nullptr);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains("先选择图片"));
+    pick("pictureBox", "p.jpg");
+    canvas()->setFocus();
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rects(2), start);
+    EXPECT_EQ(clips(2), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1, 2}));
+    const int afterPaste = steps();
+
+    // Back on the first entry, undo shows the entry it changes.
+    key(Qt::Key_PageUp);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rects(1), (std::vector<Rect>{start[0], start[1], start[2], {20, 20, 40, 20}, {110, 60, 60, 30},
+                                            {740, 510, 8, 20}}));
+    EXPECT_EQ(clips(1)[3], "a.mp3");
+    EXPECT_EQ(steps(), afterPaste + 1);
+    trigger("undo");
+    EXPECT_EQ(rects(1), start);
+    trigger("undo");
+    EXPECT_EQ(find<QListWidget>("entryList")->currentRow(), 2);
+    EXPECT_TRUE(rects(2).empty());
+
+    // Text that holds no hotspots is not pasted.
+    QGuiApplication::clipboard()->setText(QStringLiteral("spot 1,2,3,4 a.mp3"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(rects(2).empty());
+}
+
+TEST_F(Keys, ZoomsWithTheWheelAndTheKeys)
+{
+    auto* c = canvas();
+    EXPECT_EQ(c->size(), QSize(800, 615));  // the picture, and the part the screens show below it
+    const auto wheel = [&](QPoint at, int notches) {
+        QWheelEvent event(at, c->mapToGlobal(at), {}, {0, 120 * notches}, Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c, &event);
+    };
+    const QPoint at(200, 150);
+    const QPoint onScreen = c->mapTo(window.centralWidget(), at);
+    wheel(at, 3);
+    EXPECT_NEAR(c->zoom(), 1.953, 0.001);
+    // The picture pixel that was under the pointer still is.
+    EXPECT_EQ(c->pictureAt(c->mapFrom(window.centralWidget(), onScreen)), at);
+    EXPECT_EQ(find<QLabel>("zoomLabel")->text(), "195 %");
+
+    key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(c->zoom(), 1.0);
+    EXPECT_EQ(c->size(), QSize(800, 615));
+    key(Qt::Key_0, Qt::ControlModifier);
+    const QSize room = find<QScrollArea>("pageScroll")->maximumViewportSize();
+    EXPECT_TRUE(room.width() - c->width() <= 1 || room.height() - c->height() <= 1);
+    EXPECT_LE(c->width(), room.width());
+    EXPECT_LE(c->height(), room.height());
+
+    // Drawn at a zoom, a hotspot is measured in the picture's pixels.
+    window.selection().choose(-1);
+    c->setZoom(2);
+    drag({400, 600}, {520, 680});
+    EXPECT_EQ(rects().back(), (Rect{200, 300, 60, 40}));
+
+    // A hotspot chosen with a key comes into view.
+    const QRect third(1480, 1000, 16, 40);
+    ASSERT_FALSE(c->visibleRegion().boundingRect().contains(third));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(c->visibleRegion().boundingRect().contains(third));
+}
+
+// Natural order, this page's own clips first, narrowed as the teacher types;
+// Return on the page starts typing, Return in the filter chooses.
+TEST_F(Keys, TheClipChooserFindsAClipAsTheTeacherTypes)
+{
+    picture("word-2.JPG", 800, 600);
+    for (const char* name : {"word-2-10.mp3", "word-2-2.mp3", "word-2-1.mp3", "word-3-1.mp3"})
+        QFile::copy(CLIP_DIR "/low.mp3", dir.filePath(name));
+    auto* chooser = find<ClipChooser>("clipChooser");
+    const auto shown = [&] { return chooser->shown().join(' ').toStdString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QListWidget>("clipList")->count() == 6; }));  // the folder is watched
+    pick("pictureBox", "word-2.JPG");
+    canvas()->setFocus();
+    window.selection().choose(0);
+    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 word-3-1.mp3");
+
+    key(Qt::Key_Return);
+    auto* filter = find<QLineEdit>("clipFilter");
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+    QTest::keyClicks(filter, "2-1");
+    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-10.mp3");
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(clips()[0], "word-2-10.mp3");
+    EXPECT_EQ(QApplication::focusWidget(), canvas());
+    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 word-3-1.mp3");
+
+    key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    QTest::keyClicks(filter, "W-3");
+    EXPECT_EQ(shown(), "");
+    filter->clear();
+    QTest::keyClicks(filter, "3-1");
+    key(Qt::Key_Return);
+    EXPECT_EQ(clips()[1], "word-3-1.mp3");
+    EXPECT_EQ(steps(), 3);  // the picture and two clips
+}
+
+TEST_F(Keys, EveryKeyIsInAMenuOnce)
+{
+    QHash<QString, QString> keys;  // key: action
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                walk(action->menu());
+            for (const QKeySequence& sequence : action->shortcuts()) {
+                const QString text = sequence.toString(QKeySequence::PortableText);
+                EXPECT_FALSE(keys.contains(text)) << text.toStdString() << " is on two actions";
+                keys.insert(text, action->objectName());
+            }
+        }
+    };
+    for (QAction* menu : window.menuBar()->actions())
+        walk(menu->menu());
+    for (const char* key : {"Tab", "Shift+Tab", "Left", "Right", "Up", "Down", "Shift+Left", "Shift+Right", "Shift+Up",
+                            "Shift+Down", "Ctrl+Left", "Ctrl+Right", "Ctrl+Up", "Ctrl+Down", "Del", "Ctrl+D", "N",
+                            "Ctrl+C", "Ctrl+V", "Space", "PgUp", "PgDown", "Ctrl+0", "Ctrl+1", "Ctrl+Z"})
+        EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << key;
 }
 
 const TestMain testMain({.application = TestApplication::Widgets, .mediaSystem = true});

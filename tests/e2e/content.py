@@ -4,9 +4,9 @@
 On a virtual display with its own sound server (the desktop of harness.py), the
 editor opens a folder holding the demo's word pages and two tone clips; with
 real keys and mouse drags the teacher picks 第2单元, its picture, draws a
-rectangle over a printed word, gives it a clip and saves. Then the program
-starts in that folder: choosing 第2单元 shows the page, and a click on the word
-sounds the clip the teacher gave it.
+rectangle over a printed word, gives it a clip by typing part of its name and
+saves. Then the program starts in that folder: choosing 第2单元 shows the page,
+and a click on the word sounds the clip the teacher gave it.
 """
 import os
 import shutil
@@ -85,7 +85,9 @@ def make_page(pupil, editor, folder):
     pupil.x("xdotool", "mousemove", "--window", wid, str(ox + left + width), str(oy + top + height))
     pupil.x("xdotool", "mouseup", "1")
     time.sleep(0.3)
-    pupil.key(title, "Tab", "Tab", "Down", "Down")  # the hotspot list, then the clip: t2.mp3
+    # The page has the keyboard and the new hotspot is chosen: Return goes to the
+    # clip chooser's filter, "t2" leaves t2.mp3, and Return gives it.
+    pupil.key(title, "Return", "t", "2", "Return")
     pupil.key(title, "ctrl+s")
     path = os.path.join(folder, "pelomi-content.txt")
     wait_for(lambda: os.path.exists(path), 10, "the editor to save")
