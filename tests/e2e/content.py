@@ -87,7 +87,10 @@ def make_page(pupil, editor, folder):
     time.sleep(0.3)
     # The page has the keyboard and the new hotspot is chosen: Return goes to the
     # clip chooser's filter, "t2" leaves t2.mp3, and Return gives it.
-    pupil.key(title, "Return", "t", "2", "Return")
+    # Each step waits for the window to take the one before it.
+    for keys in (["Return"], ["t", "2"], ["Return"]):
+        pupil.key(title, *keys)
+        time.sleep(0.3)
     pupil.key(title, "ctrl+s")
     path = os.path.join(folder, "pelomi-content.txt")
     wait_for(lambda: os.path.exists(path), 10, "the editor to save")
