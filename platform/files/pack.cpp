@@ -74,11 +74,11 @@ std::uint64_t declaredEntries(int fd, qint64 fileSize)
 // local header, stored, with no extra field, and the type's name as its data.
 bool opensWithType(int fd)
 {
-    const std::string_view type = packType;
-    const std::string head = readAt(fd, 0, localSize + qint64(std::strlen(packTypeEntry) + type.size()));
-    return head.starts_with(localMagic) && little<quint16>(head, 8) == 0
-           && little<quint16>(head, 26) == std::strlen(packTypeEntry) && little<quint16>(head, 28) == 0
-           && std::string_view(head).substr(localSize) == std::string(packTypeEntry) + std::string(type);
+    const std::string nameAndType = std::string(packTypeEntry) + packType;
+    const std::string head = readAt(fd, 0, localSize + qint64(nameAndType.size()));
+    return head.size() == localSize + nameAndType.size() && head.starts_with(localMagic)
+           && little<quint16>(head, 8) == 0 && little<quint16>(head, 26) == std::strlen(packTypeEntry)
+           && little<quint16>(head, 28) == 0 && head.ends_with(nameAndType);
 }
 
 // A name from the pack as a one-line message can quote it.
