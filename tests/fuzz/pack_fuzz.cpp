@@ -16,8 +16,9 @@
 
 namespace {
 
-// Enough for the seeds' files; larger ones are refused before they are read.
-constexpr qint64 sizeLimit = 1 << 20;
+// Enough for the seeds' files; larger ones are refused before they are read,
+// so the fuzzer spends its time on the reader rather than on inflating.
+constexpr qint64 sizeLimit = 64 << 10;
 
 void require(bool condition)
 {
