@@ -24,7 +24,7 @@ constexpr std::string_view endMagic = "PK\5\6";
 constexpr std::string_view zip64LocatorMagic = "PK\6\7";
 constexpr std::string_view zip64EndMagic = "PK\6\6";
 constexpr std::string_view localMagic = "PK\3\4";
-constexpr qint64 endSize = 22, zip64LocatorSize = 20, zip64EndSize = 56, localSize = 30;
+constexpr qint64 endSize = 22, zip64LocatorSize = 20, zip64EndSize = 56, localSize = 30, centralSize = 46;
 // The end record may be followed by a comment of up to 64 kB: libzip looks
 // for it over this much of the file's tail.
 constexpr qint64 endSearch = 0xFFFF + endSize + zip64LocatorSize;
@@ -163,8 +163,14 @@ std::shared_ptr<const Pack> Pack::open(const QString& path)
     RegularFile file = openRegularFile(QFile::encodeName(absolute).toStdString());
     if (file.error != 0)
         refuse(regularFileFailure(file.error));
-    if (const std::uint64_t entries = declaredEntries(file.fd.get(), file.size); entries > maxPackEntries)
-        refuse(QStringLiteral("it holds %1 entries, more than the %2 a pack may hold").arg(entries).arg(maxPackEntries));
+    // libzip sets aside room for every entry an end record declares before it
+    // reads a single one.
+    const std::uint64_t declared = declaredEntries(file.fd.get(), file.size);
+    if (declared > maxPackEntries)
+        refuse(QStringLiteral("it holds %1 entries, more than the %2 a pack may hold").arg(declared).arg(maxPackEntries));
+    if (declared > std::uint64_t(file.size / centralSize))
+        refuse(QStringLiteral("it is not a zip file (its directory declares %1 entries, more than the file can hold)")
+                   .arg(declared));
     const bool typed = opensWithType(file.fd.get());
     int code = 0;
     std::unique_ptr<zip_t, Discard> archive(zip_fdopen(file.fd.get(), ZIP_RDONLY, &code));

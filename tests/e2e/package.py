@@ -248,7 +248,7 @@ def open_pack_from_desktop(entry, root, workdir, pack_type):
     unnamed = os.path.join(workdir, "book from a teacher")
     shutil.copy(pack, unnamed)
 
-    desktop = Desktop(workdir)
+    desktop = Desktop(tempfile.mkdtemp(dir=workdir))
     env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb", **desktop_data(root, entry, workdir))
     try:
         for path, how in ((pack, "by its name"), (unnamed, "by its first bytes")):
@@ -256,8 +256,12 @@ def open_pack_from_desktop(entry, root, workdir, pack_type):
             check(seen == pack_type, "xdg-mime knows a pack %s (%s)" % (how, seen))
         status, seen = run_tool(["xdg-mime", "query", "default", pack_type], env=env)
         check(seen == os.path.basename(entry), "the program's menu entry opens packs (%s)" % seen)
-        status, out = run_tool(["xdg-open", pack], env=env, cwd=workdir)
-        check(status == 0, "xdg-open starts the program (%s)" % out)
+        # The program it starts keeps what it was given as output: a file, not a pipe waited on.
+        log = os.path.join(workdir, "xdg-open.log")
+        with open(log, "w") as output:
+            status = subprocess.run(["xdg-open", pack], env=env, cwd=workdir, stdout=output, stderr=output,
+                                    timeout=30).returncode
+        check(status == 0, "xdg-open starts the program (%s)" % open(log).read().strip())
         pupil = Pupil(desktop)
         wait_for(lambda: pupil.outer_geometry(pupil.window("Pelomi", 20))[2:] == MENU_SIZE, 10, "the menu")
         pupil.click("Pelomi", 808 + 80, 128 + 36)  # 单词学习
