@@ -7,9 +7,9 @@ folder and as a pack, side by side in one run, against the pack's goals:
 - click to sound at a null sink (click_latency's session), median: within
   1 ms of the folder's;
 - resident memory after paging through the textbook's pages on both reading
-  screens (55 entries: 50 from its content file, 5 built in): at most 5 MB
+  screens (51 entries: 46 from its content file, 5 built in): at most 5 MB
   above the folder's, and no more for this pack than for a pack of only the
-  50 pages it places (a quarter of its size).
+  46 pages it places (under a quarter of its size).
 
 The pack is made with pelomi-editor --pack (its time is printed too), and
 pack_read_bench compares the reads themselves. All programs start from a
@@ -40,7 +40,8 @@ PAGES = 200
 CLIPS = 10
 BASES = 8
 WORD_ENTRIES = 11     # the word screen's selector: 第1单元 (built in) and ten from the content file
-LESSON_ENTRIES = 44   # the lesson screen's: four built in, forty from the content file
+LESSON_ENTRIES = 40   # the lesson screen's: four built in, 36 from the content file
+PLACED = WORD_ENTRIES - 1 + LESSON_ENTRIES - 4
 MENU = "Pelomi"
 WORDS = "单词学习"
 LESSONS = "课文点读"
@@ -55,7 +56,7 @@ def clip_name(n, k):
 
 
 def content_file(placed):
-    """Pages 1-10 on the word screen's entries 1-10, pages 11-50 on the lesson screen's 4-43."""
+    """Pages 1-10 on the word screen's entries 1-10, pages 11-46 on the lesson screen's 4-39."""
     lines = ["pelomi-content 1"]
     entries = [("word", e) for e in range(1, WORD_ENTRIES)] + [("lesson", e) for e in range(4, LESSON_ENTRIES)]
     for n, (screen, entry) in enumerate(entries[:placed], start=1):
@@ -129,7 +130,7 @@ def memory_after_paging(desktop, program, textbook, folder, cwd):
         wait_for(lambda: not pupil.windows(WORDS), 10, "the word screen to hide")
         pupil.click(MENU, 808 + 80, 264 + 36)
         pupil.window(LESSONS)
-        page_through(pupil, LESSONS, (784 + 40, 48 + 14), LESSON_ENTRIES, os.path.join(folder, page_name(50)))
+        page_through(pupil, LESSONS, (784 + 40, 48 + 14), LESSON_ENTRIES, os.path.join(folder, page_name(PLACED)))
         time.sleep(1)
         return resident_kib(app.pid)
     finally:
@@ -157,8 +158,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     elsewhere = os.path.join(work, "elsewhere")
     os.makedirs(elsewhere, exist_ok=True)
-    folder = make_textbook(os.path.abspath(args.content), work, PAGES, 50)
-    small = make_textbook(os.path.abspath(args.content), work, 50, 50)
+    folder = make_textbook(os.path.abspath(args.content), work, PAGES, PLACED)
+    small = make_textbook(os.path.abspath(args.content), work, PLACED, PLACED)
     pack, small_pack = make_pack(args.editor, folder), make_pack(args.editor, small)
 
     print("\n== reads through the whole-file reader")
@@ -188,10 +189,10 @@ def main():
     print("start to menu painted: folder %.0f ms, pack %.0f ms: %.3fx (goal <= 1.05x)" % (folder_ms, pack_ms, ratio))
     print("click to sound over %d clicks each: folder %.1f ms, pack %.1f ms: %+.1f ms (goal within 1 ms)"
           % (len(clicks["pack"]), click["folder"], click["pack"], click["pack"] - click["folder"]))
-    print("RSS after paging 55 entries: folder %.1f MB, pack %.1f MB (%+.1f MB; goal <= +5), "
-          "pack of a quarter the size %.1f MB (%+.1f MB)"
-          % (rss["folder"], rss["pack"], rss["pack"] - rss["folder"], rss["small pack"],
-             rss["pack"] - rss["small pack"]))
+    print("RSS after paging %d entries: folder %.1f MB, pack %.1f MB (%+.1f MB; goal <= +5), "
+          "pack of its %d placed pages only %.1f MB (%+.1f MB)"
+          % (WORD_ENTRIES + LESSON_ENTRIES, rss["folder"], rss["pack"], rss["pack"] - rss["folder"], PLACED,
+             rss["small pack"], rss["pack"] - rss["small pack"]))
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -3,6 +3,7 @@
 // opens it at start. bench/pack_bench.py makes both and runs this.
 //
 //   pack_read_bench FOLDER PACK [benchmark options]
+#include "platform/files/content_folder.h"
 #include "platform/files/pack.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -39,10 +41,20 @@ BENCHMARK_CAPTURE(read, clip_from_pack, true, clip)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(read, picture_from_folder, false, picture)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(read, picture_from_pack, true, picture)->Unit(benchmark::kMicrosecond);
 
+// As the command line opens it, at start.
 void openPack(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Pack::open(pack));
+    std::string program = "pelomi";
+    for (auto _ : state) {
+        std::string textbook = pack.toStdString();
+        char* argv[] = {program.data(), textbook.data(), nullptr};
+        int argc = 2;
+        if (const auto failure = enterContentFolder(argc, argv)) {
+            state.SkipWithError(failure->c_str());
+            break;
+        }
+    }
+    useTextbookPack(nullptr);
 }
 BENCHMARK(openPack)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
@@ -20,6 +21,11 @@ bool namesPack(const std::string& textbook)
 
 std::optional<std::string> openPack(const std::string& path)
 {
+    // libzip turns every entry's time into local time as it reads a zip's
+    // directory, and with TZ unset glibc looks at /etc/localtime afresh each
+    // time: named once, the same zone is read once, and a textbook of 2,000
+    // files opens in a seventh of the time. Nothing runs beside this yet.
+    ::setenv("TZ", ":/etc/localtime", 0);
     try {
         useTextbookPack(Pack::open(QString::fromLocal8Bit(path)));
     } catch (const Error& e) {
