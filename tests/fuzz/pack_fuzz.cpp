@@ -27,9 +27,11 @@ void require(bool condition)
 }
 
 // The input is given as a file in memory, named as the program names a pack.
+// The zone is named as the program names it before opening a pack (see
+// content_folder.cpp), so that libzip's times cost what they cost there.
 int packFile()
 {
-    static const int fd = ::memfd_create("pack", MFD_CLOEXEC);
+    static const int fd = (::setenv("TZ", ":/etc/localtime", 0), ::memfd_create("pack", MFD_CLOEXEC));
     return fd;
 }
 
