@@ -168,7 +168,7 @@ def main():
     print("\n== start to menu painted: A folder, B pack")
     folder_ms, pack_ms, ratio = startup(args.startup, program, folder, pack, 4 * args.rounds + 3)
 
-    desktop = Desktop(work)
+    desktop = Desktop(tempfile.mkdtemp(dir=work))
     try:
         clicks = {"folder": [], "pack": []}
         memory = {"folder": [], "pack": [], "small pack": []}
