@@ -108,29 +108,32 @@ def resident_kib(pid):
         return int(next(line.split()[1] for line in f if line.startswith("VmRSS:")))
 
 
-def page_through(pupil, screen, selector, entries, last_page):
+def page_through(pupil, screen, selector, pages):
+    """Chooses each entry of the screen's selector in turn, waiting for its page (a picture file) to show."""
     pupil.click(screen, *selector)
-    for _ in range(entries):
+    for page in pages:
         pupil.key(screen, "Down")
-        time.sleep(0.25)
-    shown = picture_pixels(last_page)
-    wait_for(lambda: page_difference(pupil, screen, (16, 24), shown) < 6, 10, "the last page of " + screen)
+        shown = picture_pixels(page)
+        wait_for(lambda: page_difference(pupil, screen, (16, 24), shown) < 6, 10, os.path.basename(page))
 
 
 def memory_after_paging(desktop, program, textbook, folder, cwd):
-    """The program's resident memory (kB) once every entry of both reading screens has been shown."""
+    """The program's resident memory (kB) once every entry of both reading screens has shown its page."""
     pupil = Pupil(desktop)
     app = subprocess.Popen([program, textbook], cwd=cwd, env=dict(desktop.env, LANG="C.UTF-8"))
+    placed = [os.path.join(folder, page_name(n)) for n in range(1, PLACED + 1)]
+    words = [os.path.join(folder, "word-1.JPG")] + placed[:WORD_ENTRIES - 1]
+    lessons = [os.path.join(folder, "1-%d.JPG" % n) for n in range(1, 5)] + placed[WORD_ENTRIES - 1:]
     try:
         pupil.window(MENU, 20)
         pupil.click(MENU, 808 + 80, 128 + 36)
         pupil.window(WORDS)
-        page_through(pupil, WORDS, (808 + 40, 40 + 16), WORD_ENTRIES, os.path.join(folder, page_name(10)))
+        page_through(pupil, WORDS, (808 + 40, 40 + 16), words)
         pupil.click(WORDS, 840 + 50, 552 + 30)  # 返回
         wait_for(lambda: not pupil.windows(WORDS), 10, "the word screen to hide")
         pupil.click(MENU, 808 + 80, 264 + 36)
         pupil.window(LESSONS)
-        page_through(pupil, LESSONS, (784 + 40, 48 + 14), LESSON_ENTRIES, os.path.join(folder, page_name(PLACED)))
+        page_through(pupil, LESSONS, (784 + 40, 48 + 14), lessons)
         time.sleep(1)
         return resident_kib(app.pid)
     finally:
@@ -139,7 +142,8 @@ def memory_after_paging(desktop, program, textbook, folder, cwd):
 
 
 def startup(startup_bench, program, folder, pack, runs):
-    out = subprocess.run([startup_bench, str(runs), program, folder, "--", program, pack],
+    """Medians of start to menu painted, pack (A) and folder (B), and of each pair's ratio."""
+    out = subprocess.run([startup_bench, str(runs), program, pack, "--", program, folder],
                          capture_output=True, text=True, check=True).stdout
     print(out, end="")
     med = re.search(r"^med\s+(\S+)\s+(\S+)\s+(\S+)x", out, re.MULTILINE)
@@ -165,8 +169,8 @@ def main():
     print("\n== reads through the whole-file reader")
     subprocess.run([args.reads, folder, pack, "--benchmark_min_time=0.5"], check=True)
 
-    print("\n== start to menu painted: A folder, B pack")
-    folder_ms, pack_ms, ratio = startup(args.startup, program, folder, pack, 4 * args.rounds + 3)
+    print("\n== start to menu painted: A pack, B folder")
+    pack_ms, folder_ms, ratio = startup(args.startup, program, folder, pack, 4 * args.rounds + 3)
 
     desktop = Desktop(tempfile.mkdtemp(dir=work))
     try:

@@ -134,10 +134,10 @@ EditorWindow::EditorWindow(const QString& audioSink)
     QAction* open = action("openFolder", QStringLiteral("打开文件夹… (Open folder)"), QKeySequence::Open,
                            [this] { chooseFolder(); });
     saveAction_ = action("save", QStringLiteral("保存 (Save)"), QKeySequence::Save, [this] { save(); });
-    QAction* openPack = action("openPack", QStringLiteral("打开课本包… (Open pack)"), QKeySequence(),
-                               [this] { choosePack(); });
-    QAction* exportPack = action("exportPack", QStringLiteral("导出课本包… (Export pack)"), QKeySequence(),
-                                 [this] { chooseExport(); });
+    QAction* openPackAction = action("openPack", QStringLiteral("打开课本包… (Open pack)"), QKeySequence(),
+                                     [this] { choosePack(); });
+    QAction* exportPackAction = action("exportPack", QStringLiteral("导出课本包… (Export pack)"), QKeySequence(),
+                                       [this] { chooseExport(); });
     QAction* quit = action("quit", QStringLiteral("退出 (Quit)"), QKeySequence::Quit, [this] { close(); });
     QAction* undo = document_.undoStack()->createUndoAction(this, QStringLiteral("撤销 (Undo)"));
     undo->setObjectName(QStringLiteral("undo"));
@@ -159,7 +159,7 @@ EditorWindow::EditorWindow(const QString& audioSink)
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("文件 (File)"));
     fileMenu->addActions({open, saveAction_});
     fileMenu->addSeparator();
-    fileMenu->addActions({openPack, exportPack});
+    fileMenu->addActions({openPackAction, exportPackAction});
     fileMenu->addSeparator();
     fileMenu->addAction(quit);
     QMenu* editMenu = menuBar()->addMenu(QStringLiteral("编辑 (Edit)"));
