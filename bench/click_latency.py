@@ -25,6 +25,36 @@ CLICKS = 40
 WORDS = [((104 + 30, 344 + 12), "word-1-1.mp3"), ((256 + 28, 496 + 16), "word-1-5.mp3")]
 
 
+def click_latencies(desktop, command, cwd, page, clicks=CLICKS):
+    """Starts the command in cwd on the desktop, opens the word screen's first unit, whose page is the
+    picture `page`, and returns each click's latency in ms; the program is ended after."""
+    pupil = Pupil(desktop)
+    env = dict(desktop.env, LANG="C.UTF-8")
+    app = subprocess.Popen(command, cwd=cwd, env=env)
+    try:
+        pupil.window("Pelomi", 20)
+        pupil.click("Pelomi", 808 + 80, 128 + 36)
+        pupil.window("单词学习")
+        shown = picture_pixels(page)
+        pupil.click("单词学习", 808 + 40, 40 + 16)
+        pupil.key("单词学习", "Down")
+        wait_for(lambda: page_difference(pupil, "单词学习", (16, 24), shown) < 6, 10, "the unit page to show")
+        latencies = []
+        for i in range(clicks):
+            (x, y), clip = WORDS[i % 2]
+            at = pupil.click("单词学习", x, y)
+            onset = desktop.recorder.onset(TONES[clip], at)
+            if onset is None:
+                raise RuntimeError("click %d: no sound" % (i + 1))
+            latencies.append(1000 * (onset - at))
+            time.sleep(max(0, at + 0.6 - time.monotonic()))
+        return latencies
+    finally:
+        if app.poll() is None:
+            app.terminate()
+            app.wait(10)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -32,29 +62,10 @@ def main():
     args = parser.parse_args()
     workdir = tempfile.mkdtemp(prefix="pelomi-clicks-")
     desktop = Desktop(workdir)
-    app = None
     try:
         folder = prepare_content(os.path.abspath(args.content), workdir)
-        pupil = Pupil(desktop)
-        env = dict(desktop.env, LANG="C.UTF-8")
-        app = subprocess.Popen([os.path.abspath(args.program)], cwd=folder, env=env)
-        pupil.window("Pelomi", 20)
-        pupil.click("Pelomi", 808 + 80, 128 + 36)
-        pupil.window("单词学习")
-        page = picture_pixels(os.path.join(folder, "word-1.JPG"))
-        pupil.click("单词学习", 808 + 40, 40 + 16)
-        pupil.key("单词学习", "Down")
-        wait_for(lambda: page_difference(pupil, "单词学习", (16, 24), page) < 6, 10, "the unit page to show")
-        latencies = []
-        for i in range(CLICKS):
-            (x, y), clip = WORDS[i % 2]
-            at = pupil.click("单词学习", x, y)
-            onset = desktop.recorder.onset(TONES[clip], at)
-            if onset is None:
-                print("click %d: no sound" % (i + 1))
-                return 1
-            latencies.append(1000 * (onset - at))
-            time.sleep(max(0, at + 0.6 - time.monotonic()))
+        latencies = click_latencies(desktop, [os.path.abspath(args.program)], folder,
+                                    os.path.join(folder, "word-1.JPG"))
         first, rest = latencies[0], latencies[1:]
         median = statistics.median(latencies)
         print("first click %.0f ms; median %.0f ms, p90 %.0f ms, slowest %.0f ms over %d clicks; first/median %.2fx"
@@ -63,9 +74,6 @@ def main():
         print("after the first: median %.0f ms, slowest %.0f ms" % (statistics.median(rest), max(rest)))
         return 0
     finally:
-        if app and app.poll() is None:
-            app.terminate()
-            app.wait(10)
         desktop.close()
         shutil.rmtree(workdir, ignore_errors=True)
 

@@ -1,12 +1,16 @@
-// Start-up of the program beside a minimal Qt Widgets window showing one
-// JPEG (minimal_window), run alternately A B A B on an X server of the
-// benchmark's own with no window manager:
+// Start-up of two commands side by side, by default the program beside a
+// minimal Qt Widgets window showing one JPEG (minimal_window), run
+// alternately A B A B on an X server of the benchmark's own with no window
+// manager, each in the demo textbook's folder:
 // - from starting the process to its first window mapped and painted, that
 //   is showing what it still shows 2 s later;
 // - the resident memory of the whole process tree 2 s after the start.
 // Each pair is printed with its ratios, then the medians.
 //
-//   startup_bench [RUNS [PROGRAM]]   (default 9 runs of the program built here)
+//   startup_bench [RUNS [COMMAND-A... [-- COMMAND-B...]]]
+//       (default 9 runs of the program built here, then of the minimal window)
+//
+// e.g. startup_bench 15 build/pelomi FOLDER -- build/pelomi FILE.pelomi
 //
 // Sound goes where PULSE_SERVER says, as for the program itself (see clip_bench).
 
@@ -26,6 +30,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -195,15 +200,25 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+    std::vector<std::string> commands[2] = {{PROGRAM}, {MINIMAL_WINDOW, PAGE}};
+    const auto separator = std::find(argv + std::min(argc, 2), argv + argc, std::string_view("--"));
+    if (argc > 2)
+        commands[0].assign(argv + 2, separator);
+    if (separator != argv + argc)
+        commands[1].assign(separator + 1, argv + argc);
     Display display;
-    const std::vector<std::string> program{argc > 2 ? argv[2] : PROGRAM};
-    const std::vector<std::string> minimal{MINIMAL_WINDOW, PAGE};
+    for (int k = 0; k < 2; ++k) {
+        std::printf("%c:", 'A' + k);
+        for (const std::string& word : commands[k])
+            std::printf(" %s", word.c_str());
+        std::printf("\n");
+    }
     std::printf("%-4s %28s %28s\n", "", "start to painted (ms)", "tree RSS at 2 s (MB)");
-    std::printf("%-4s %9s %9s %8s %9s %9s %8s\n", "pair", "pelomi", "minimal", "ratio", "pelomi", "minimal", "ratio");
+    std::printf("%-4s %9s %9s %8s %9s %9s %8s\n", "pair", "A", "B", "A/B", "A", "B", "A/B");
     std::vector<double> paintRatios, memoryRatios, paint[2], memory[2];
     for (int i = 0; i < runs; ++i) {
-        const Run a = measure(display, program);
-        const Run b = measure(display, minimal);
+        const Run a = measure(display, commands[0]);
+        const Run b = measure(display, commands[1]);
         if (a.paintedMs < 0 || b.paintedMs < 0) {
             std::fprintf(stderr, "pair %d: a window was not shown\n", i + 1);
             return 1;

@@ -236,11 +236,17 @@ const ContentDocument::CheckedPicture& ContentDocument::checkedPicture(const QSt
     return checked;
 }
 
-void ContentDocument::save()
+QStringList ContentDocument::allProblems() const
 {
     QStringList found;
     for (const ContentPage& page : file_.pages)
         found << problems(page, true);
+    return found;
+}
+
+void ContentDocument::save()
+{
+    const QStringList found = allProblems();
     if (!found.isEmpty())
         throw Error(QStringLiteral("无法保存 (not saved):\n%1").arg(found.join(QLatin1Char('\n'))).toStdString());
 

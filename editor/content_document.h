@@ -44,6 +44,8 @@ public:
 
     // What stops a page from being saved; withPicture also decodes its picture.
     QStringList problems(const ContentPage& page, bool withPicture) const;
+    // What stops the file from being saved, or the folder from being packed.
+    QStringList allProblems() const;
     // Writes the file through a temporary one renamed over it, keeping the
     // previous file as pelomi-content.txt~. Throws Error listing the problems
     // of the pages that cannot be saved, and then writes nothing.

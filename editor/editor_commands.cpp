@@ -96,6 +96,10 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
          [](EditorWindow& w) { w.chooseFolder(); }, true},
         {file, "save", "保存 (Save)", "Ctrl+S", R::Window, N::Folder, [](EditorWindow& w) { w.save(); }, true},
         {file},
+        {file, "openPack", "打开课本包… (Open pack)", "", R::Window, N::Nothing, [](EditorWindow& w) { w.choosePack(); }},
+        {file, "exportPack", "导出课本包… (Export pack)", "", R::Window, N::Folder,
+         [](EditorWindow& w) { w.chooseExport(); }},
+        {file},
         {file, "quit", "退出 (Quit)", "Ctrl+Q", R::Window, N::Nothing, [](EditorWindow& w) { w.close(); }},
 
         {edit, "undo", "撤销 (Undo)", "Ctrl+Z", R::Window, N::Undo,

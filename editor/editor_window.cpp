@@ -3,6 +3,8 @@
 #include "editor/clip_chooser.h"
 #include "editor/page_canvas.h"
 #include "editor/spot_geometry.h"
+#include "editor/textbook_pack.h"
+#include "platform/files/pack.h"
 #include "platform/media/picture.h"
 #include "textbook/textbook.h"
 
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -504,4 +507,64 @@ void EditorWindow::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+bool EditorWindow::exportPack(const QString& target)
+{
+    try {
+        writePack(document_.folder(), target);
+    } catch (const std::exception& e) {
+        report_(QStringLiteral("无法导出课本包 (pack not written) \"%1\"\n%2").arg(target, QString::fromUtf8(e.what())));
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("已导出 (written) %1").arg(target), 5000);
+    return true;
+}
+
+bool EditorWindow::openPack(const QString& pack, const QString& folder)
+{
+    try {
+        unpackPack(pack, folder);
+    } catch (const std::exception& e) {
+        report_(QStringLiteral("无法打开课本包 (cannot open the pack) \"%1\"\n%2").arg(pack, QString::fromUtf8(e.what())));
+        return false;
+    }
+    return openFolder(folder);
+}
+
+// The pack holds the folder as saved: changes are saved first.
+void EditorWindow::chooseExport()
+{
+    if (!document_.isOpen())
+        return;
+    if (document_.isModified()) {
+        const auto answer = QMessageBox::question(this, QString::fromUtf8(editorName),
+            QStringLiteral("导出前保存修改吗？(Save the changes before exporting?)"),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save || !save())
+            return;
+    }
+    const QString suggested = QDir(document_.folder()).absolutePath() + QLatin1String(packSuffix);
+    QString target = QFileDialog::getSaveFileName(this, QStringLiteral("导出课本包 (Export a textbook pack)"), suggested,
+                                                  QStringLiteral("Pelomi 课本包 (*%1)").arg(QLatin1String(packSuffix)));
+    if (target.isEmpty())
+        return;
+    if (!target.endsWith(QLatin1String(packSuffix)))
+        target += QLatin1String(packSuffix);
+    exportPack(target);
+}
+
+void EditorWindow::choosePack()
+{
+    if (!mayDiscard())
+        return;
+    const QString pack = QFileDialog::getOpenFileName(this, QStringLiteral("打开课本包 (Open a textbook pack)"),
+        document_.folder(), QStringLiteral("Pelomi 课本包 (*%1)").arg(QLatin1String(packSuffix)));
+    if (pack.isEmpty())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this,
+        QStringLiteral("选择一个空文件夹，课本包的文件放在这里 (Choose an empty folder for the pack's files)"),
+        QFileInfo(pack).absolutePath());
+    if (!folder.isEmpty())
+        openPack(pack, folder);
 }

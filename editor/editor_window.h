@@ -38,6 +38,10 @@ public:
     // folder is not opened.
     bool openFolder(const QString& folder);
     bool save();
+    // Writes the open folder, as saved, as a textbook pack (see textbook_pack.h).
+    bool exportPack(const QString& target);
+    // Unpacks a textbook pack into an empty folder and opens that folder.
+    bool openPack(const QString& pack, const QString& folder);
     ContentDocument& document() { return document_; }
     const MediaPlayer& player() const { return player_; }
     // The hotspots chosen on the page shown.
@@ -77,6 +81,8 @@ private:
     void chooseClip(const QString& name);
     void playClip();
     void chooseFolder();
+    void chooseExport();
+    void choosePack();
     bool mayDiscard();
     void say(const QString& message);
 

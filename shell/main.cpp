@@ -24,7 +24,7 @@ int refuse(const std::string& message)
     return 2;
 }
 
-// A folder that cannot be entered: only the error box starts (no media
+// A textbook that cannot be opened: only the error box starts (no media
 // system, no Flash control, no screen), and only where there is a display.
 // A display that cannot be reached leaves Qt on its offscreen platform, so
 // the message still goes to stderr and the status is still 2.
@@ -45,16 +45,17 @@ int refuseFolder(const std::string& message, int& argc, char** argv)
 int main(int argc, char** argv)
 {
     // Every page and clip is read from the working directory: a textbook
-    // folder on the command line takes its place before anything else.
+    // folder on the command line takes its place, or a pack stands in for
+    // it, before anything else.
     if (const auto failure = enterContentFolder(argc, argv))
         return refuseFolder(*failure, argc, argv);
     const HeadStart headStart;
     Application app(argc, argv);
     installFlashControl();
-    // Qt has taken its own options; nothing else may follow the folder.
+    // Qt has taken its own options; nothing else may follow the textbook.
     const QStringList rest = app.arguments().mid(1);
     if (!rest.isEmpty())
-        return refuse(QStringLiteral("不明白的参数 \"%1\"（用法：pelomi [教材文件夹]）").arg(rest.first()).toStdString());
+        return refuse(QStringLiteral("不明白的参数 \"%1\"（用法：pelomi [教材文件夹 | 课本包.pelomi]）").arg(rest.first()).toStdString());
 
     std::optional<Screens> screens;
     try {

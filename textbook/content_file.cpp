@@ -1,5 +1,6 @@
 #include "textbook/content_file.h"
 
+#include "platform/files/bare_name.h"
 #include "platform/files/error.h"
 #include "platform/files/whole_file.h"
 #include "textbook/textbook.h"
@@ -254,7 +255,7 @@ std::optional<std::string> bareNameProblem(std::string_view name)
 {
     if (name.empty())
         return "a file name is missing";
-    if (name.find_first_of("/\\") != std::string_view::npos || name == "." || name == "..")
+    if (leadsElsewhere(name))
         return quoted(name) + " is not a bare file name: names may not lead into other folders";
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)

@@ -1,5 +1,7 @@
 #include "platform/files/whole_file.h"
 
+#include "platform/files/pack.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,60 +16,59 @@
 
 namespace {
 
-// Failures found by looking at the opened file rather than by the system.
-constexpr int notRegular = -1;
-
-struct Outcome {
-    QByteArray data;
-    int error = 0;  // errno, notRegular, or 0
-};
-
-// The name is first resolved to a bare reference (O_PATH), which opens
-// nothing: a named pipe with no writer would block a real open, and opening
-// some devices has effects of its own. Only once that reference is known to be
-// a regular file is the very same file opened for reading, through it, so
-// nothing can be swapped in between.
-Outcome readRegularFile(const std::string& path)
+WholeFile failed(int error)
 {
-    Outcome out;
-    const FileDescriptor reference(::open(path.c_str(), O_PATH | O_CLOEXEC));
-    if (reference.get() < 0)
-        return {{}, errno};
-    struct stat status {};
-    if (::fstat(reference.get(), &status) != 0)
-        return {{}, errno};
-    if (S_ISDIR(status.st_mode))
-        return {{}, EISDIR};
-    if (!S_ISREG(status.st_mode))
-        return {{}, notRegular};
-    if (status.st_size > maxWholeFileSize)
-        return {{}, EFBIG};
-    const std::string same = "/proc/self/fd/" + std::to_string(reference.get());
-    const FileDescriptor file(::open(same.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
-        return {{}, errno};
+    return {{}, std::nullopt, regularFileFailure(error), error == ENOENT};
+}
 
-    out.data.resize(qsizetype(status.st_size));
+WholeFile readRegularFile(const std::string& path)
+{
+    const RegularFile file = openRegularFile(path);
+    if (file.error != 0)
+        return failed(file.error);
+    if (file.size > maxWholeFileSize)
+        return failed(EFBIG);
+    QByteArray data(qsizetype(file.size), Qt::Uninitialized);
     qsizetype filled = 0;
-    while (filled < out.data.size()) {
-        const ssize_t got = ::read(file.get(), out.data.data() + filled, size_t(out.data.size() - filled));
+    while (filled < data.size()) {
+        const ssize_t got = ::read(file.fd.get(), data.data() + filled, size_t(data.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return {{}, errno};
+            return failed(errno);
         if (got == 0)
             break;
         filled += got;
     }
-    out.data.truncate(filled);
-    return out;
+    data.truncate(filled);
+    return {{}, std::move(data), {}};
 }
 
-QString reasonFor(int error)
+// Runs read() on a worker thread for at most `bound` (see readWholeFile).
+template <typename Read>
+WholeFile readBounded(const QString& path, std::chrono::milliseconds bound, Read read)
 {
-    if (error == notRegular)
-        return QStringLiteral("Not a regular file.");
-    return QString::fromLocal8Bit(std::strerror(error));
+    WholeFile result{path, std::nullopt, {}};
+    if (abandonedWorkers >= maxAbandonedReads) {
+        result.failure = QStringLiteral("The file system has stopped answering.");
+        return result;
+    }
+    std::optional<WholeFile> outcome;
+    try {
+        outcome = runBounded(bound, std::move(read));
+    } catch (const std::system_error& e) {
+        result.failure = QString::fromLocal8Bit(e.code().message());
+        return result;
+    }
+    if (!outcome) {
+        result.failure = QStringLiteral("The file system did not answer within %1 seconds.")
+                             .arg(std::chrono::duration<double>(bound).count());
+        return result;
+    }
+    result.data = std::move(outcome->data);
+    result.failure = std::move(outcome->failure);
+    result.missing = outcome->missing;
+    return result;
 }
 
 }  // namespace
@@ -78,32 +79,39 @@ FileDescriptor::~FileDescriptor()
         ::close(fd_);
 }
 
+RegularFile openRegularFile(const std::string& path)
+{
+    const FileDescriptor reference(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    struct stat status {};
+    int error = 0;
+    if (reference.get() < 0 || ::fstat(reference.get(), &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        error = notRegularFile;
+    if (error != 0)
+        return {FileDescriptor(-1), 0, error};
+    const std::string same = "/proc/self/fd/" + std::to_string(reference.get());
+    FileDescriptor file(::open(same.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return {FileDescriptor(-1), 0, errno};
+    return {std::move(file), status.st_size, 0};
+}
+
+QString regularFileFailure(int error)
+{
+    if (error == notRegularFile)
+        return QStringLiteral("Not a regular file.");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 WholeFile readWholeFile(const QString& name, std::chrono::milliseconds bound)
 {
-    WholeFile result{QFileInfo(name).absoluteFilePath(), std::nullopt, {}};
-    if (abandonedWorkers >= maxAbandonedReads) {
-        result.failure = QStringLiteral("The file system has stopped answering.");
-        return result;
-    }
-    std::optional<Outcome> outcome;
-    try {
-        outcome = runBounded(bound, [path = QFile::encodeName(result.path).toStdString()] {
-            return readRegularFile(path);
-        });
-    } catch (const std::system_error& e) {
-        result.failure = QString::fromLocal8Bit(e.code().message());
-        return result;
-    }
-    if (!outcome)
-        result.failure = QStringLiteral("The file system did not answer within %1 seconds.")
-                             .arg(std::chrono::duration<double>(bound).count());
-    else if (outcome->error != 0) {
-        result.failure = reasonFor(outcome->error);
-        result.missing = outcome->error == ENOENT;
-    }
-    else
-        result.data = std::move(outcome->data);
-    return result;
+    if (std::shared_ptr<const Pack> pack = textbookPack(); pack && !name.contains(QLatin1Char('/')))
+        return readBounded(pack->pathOf(name), bound, [pack, name] { return pack->read(name); });
+    const QString path = QFileInfo(name).absoluteFilePath();
+    return readBounded(path, bound, [file = QFile::encodeName(path).toStdString()] { return readRegularFile(file); });
 }
 
 QString cannotOpenFile(const QString& path, const QString& reason)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -20,12 +21,35 @@ public:
     FileDescriptor& operator=(FileDescriptor&&) = delete;
     ~FileDescriptor();
     int get() const { return fd_; }
+    // Gives up ownership, to one that closes the descriptor itself.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
 
-// A page picture or clip read whole from the content folder.
+// A regular file, or the file a link leads to, opened for reading.
+struct RegularFile {
+    FileDescriptor fd{-1};
+    qint64 size = 0;
+    int error = 0;  // errno, notRegularFile, or 0 when opened
+};
+inline constexpr int notRegularFile = -1;
+
+// Opens a regular file for reading, and nothing else that bears the name:
+// the name is first resolved to a bare reference (O_PATH), which opens
+// nothing, since a named pipe with no writer would block a real open and
+// opening some devices has effects of its own. Only once that reference is
+// known to be a regular file is the very same file opened, through it, so
+// nothing can be swapped in between.
+RegularFile openRegularFile(const std::string& path);
+
+// Why openRegularFile failed, as the messages give it: the system's reason,
+// or "Not a regular file."
+QString regularFileFailure(int error);
+
+// A page picture or clip read whole from the textbook: its folder, or the
+// pack that stands in for it.
 struct WholeFile {
     QString path;                     // absolute, as the messages name it
     std::optional<QByteArray> data;   // the file's bytes, or nothing on failure
@@ -47,6 +71,9 @@ inline constexpr int maxAbandonedReads = 4;
 // at the time of the call. Only regular files (or links to them) are read:
 // a directory fails with the system's "Is a directory", a named pipe, socket
 // or device with "Not a regular file", at once and without waiting on them.
+// While a textbook pack is in use (see pack.h), a bare name (one without a
+// '/') is read from the pack instead, with the pack's checks, and the result's
+// path is the pack's followed by "/NAME".
 //
 // The reading happens on a worker thread while the caller waits at most
 // `bound`: a network share or disk that stops answering holds up only that

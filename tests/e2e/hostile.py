@@ -106,13 +106,16 @@ def header_only(jpeg):
 
 
 class Session:
-    def __init__(self, desktop, program, folder):
+    """The program started on the desktop, in `folder` unless `cwd` says otherwise; `folder`
+    holds the pages it is expected to show."""
+
+    def __init__(self, desktop, program, folder, arguments=(), cwd=None):
         self.desktop = desktop
         self.pupil = Pupil(desktop)
         self.rec = desktop.recorder
         self.folder = folder
         env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
-        self.app = subprocess.Popen([program], cwd=folder, env=env)
+        self.app = subprocess.Popen([program, *arguments], cwd=cwd or folder, env=env)
         desktop.procs.append(self.app)
         self.pupil.window("Pelomi", 30)
         wait_for(lambda: self.pupil.outer_geometry(self.pupil.window("Pelomi"))[2:] == (1006, 715), 10,

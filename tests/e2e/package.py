@@ -5,9 +5,12 @@ time, laid out as in the build tree; its menu entry and metainfo pass their
 validators and lintian finds no error. Then the program is started from the
 menu entry's Exec line, under that root, on a virtual display with its own
 sound server: the demo textbook shows, a click sounds, and the game plays
-(Ruffle and the movie are found through bin/'s link)."""
+(Ruffle and the movie are found through bin/'s link). Last, a textbook pack
+made with the packaged editor is known by its type, by name and by its first
+bytes, and a double click on it (xdg-open) opens it in the program."""
 import glob
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -103,6 +106,28 @@ def check_contents(root, build, lessons, xpm):
     return entry
 
 
+def check_pack_type(root, entry):
+    """The pack's type: its shared-mime-info package, its icon, and the menu entry that opens it."""
+    packages = glob.glob(os.path.join(root, "usr/share/mime/packages/*.xml"))
+    check(len(packages) == 1, "one shared-mime-info package (%s)" % packages)
+    with open(packages[0], encoding="utf-8") as f:
+        declared = re.findall(r'<mime-type type="([^"]+)"', f.read())
+    check(len(declared) == 1, "it declares one type (%s)" % declared)
+    pack_type = declared[0]
+    icon = pack_type.replace("/", "-")
+    for size in ICON_SIZES:
+        png = os.path.join(root, "usr/share/icons/hicolor/%dx%d/mimetypes/%s.png" % (size, size, icon))
+        seen = run_tool(["identify", "-format", "%w %h", png])[1] if os.path.exists(png) else "none"
+        check(seen == "%d %d" % (size, size), "the type's icon %s at %d px (seen: %s)" % (icon, size, seen))
+    check(os.path.exists(os.path.join(root, "usr/share/icons/hicolor/scalable/mimetypes/%s.svg" % icon)),
+          "the type's scalable icon")
+    check(pack_type in entry_value(entry, "MimeType").split(";"),
+          "the menu entry opens %s (MimeType=%s)" % (pack_type, entry_value(entry, "MimeType")))
+    check(shlex.split(entry_value(entry, "Exec"))[-1] == "%f", "the Exec line takes the file as %f")
+    check(entry_value(entry, "Path") == "/" + DEMO, "the entry starts in the demo textbook (Path=/%s)" % DEMO)
+    return pack_type
+
+
 def check_validators(root, entry, deb):
     for desktop in glob.glob(os.path.join(os.path.dirname(entry), "*.desktop")):
         status, out = run_tool(["desktop-file-validate", desktop])
@@ -118,13 +143,14 @@ def check_validators(root, entry, deb):
     status, out = run_tool(["lintian", "--fail-on", "error", "--tag-display-limit", "0", "--display-info", deb])
     print(out)
     check(status == 0, "lintian reports no error")
+    hardening = [line for line in out.splitlines() if " hardening-" in line]
+    check(not hardening, "the programs are built with Debian's hardening flags (%s)" % hardening)
 
 
 def exec_line(entry, root):
-    """The entry's Exec line as a command, its absolute paths moved under root."""
-    line = entry_value(entry, "Exec")
-    check("%" not in line, "the Exec line takes no field codes")
-    return [root + arg if arg.startswith("/") else arg for arg in shlex.split(line)]
+    """The entry's Exec line as the menu starts it (no file for %f), its absolute paths moved under root."""
+    return [root + arg if arg.startswith("/") else arg for arg in shlex.split(entry_value(entry, "Exec"))
+            if arg != "%f"]
 
 
 def sound_onset(rec, after, limit=3.0, threshold=800):
@@ -146,8 +172,8 @@ def play_from_menu_entry(entry, root, workdir):
     try:
         pupil = Pupil(desktop)
         env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
-        # Started where a desktop starts it: the home folder, not the textbook.
-        app = subprocess.Popen(command, cwd=desktop.env["HOME"], env=env)
+        # Started where a desktop starts it: in the entry's Path.
+        app = subprocess.Popen(command, cwd=root + entry_value(entry, "Path"), env=env)
         desktop.procs.append(app)
         menu = pupil.window("Pelomi", 20)
         wait_for(lambda: pupil.outer_geometry(pupil.window("Pelomi"))[2:] == MENU_SIZE, 10, "the menu's outer size")
@@ -194,14 +220,73 @@ def play_from_menu_entry(entry, root, workdir):
         desktop.close()
 
 
+def desktop_data(root, entry, workdir):
+    """The environment of a desktop whose data is the package's, installed as the package's triggers
+    would: the type database built, the menu entry naming the programs under root."""
+    subprocess.run(["update-mime-database", os.path.join(root, "usr/share/mime")], check=True)
+    with open(entry, encoding="utf-8") as f:
+        text = f.read()
+    with open(entry, "w", encoding="utf-8") as f:
+        f.write(re.sub(r'^(Exec="|Path=)/', r"\g<1>" + root + "/", text, flags=re.MULTILINE))
+    subprocess.run(["update-desktop-database", os.path.dirname(entry)], check=True)
+    return dict(XDG_DATA_DIRS=os.path.join(root, "usr/share") + ":/usr/share",
+                XDG_DATA_HOME=os.path.join(workdir, "data"), XDG_CONFIG_HOME=os.path.join(workdir, "config"),
+                XDG_CURRENT_DESKTOP="GNOME")
+
+
+def open_pack_from_desktop(entry, root, workdir, pack_type):
+    """A pack made with the packaged editor, whose first unit shows lesson 1's page, is known by its
+    name and by its first bytes; xdg-open starts the program on it."""
+    folder = os.path.join(workdir, "book")
+    shutil.copytree(os.path.join(root, DEMO), folder)
+    shutil.copy(os.path.join(folder, "1-1.JPG"), os.path.join(folder, "word-1.JPG"))
+    pack = os.path.join(workdir, "book.pelomi")
+    status, out = run_tool([os.path.join(root, "usr/bin/pelomi-editor"), "--pack", folder, pack])
+    check(status == 0, "the packaged editor packs a textbook (%s)" % out)
+    unnamed = os.path.join(workdir, "book from a teacher")
+    shutil.copy(pack, unnamed)
+
+    desktop = Desktop(tempfile.mkdtemp(dir=workdir))
+    env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb", **desktop_data(root, entry, workdir))
+    try:
+        for path, how in ((pack, "by its name"), (unnamed, "by its first bytes")):
+            status, seen = run_tool(["xdg-mime", "query", "filetype", path], env=env)
+            check(seen == pack_type, "xdg-mime knows a pack %s (%s)" % (how, seen))
+        status, seen = run_tool(["xdg-mime", "query", "default", pack_type], env=env)
+        check(seen == os.path.basename(entry), "the program's menu entry opens packs (%s)" % seen)
+        # The program it starts keeps what it was given as output: a file, not a pipe waited on.
+        log = os.path.join(workdir, "xdg-open.log")
+        with open(log, "w") as output:
+            status = subprocess.run(["xdg-open", pack], env=env, cwd=workdir, stdout=output, stderr=output,
+                                    timeout=30).returncode
+        check(status == 0, "xdg-open starts the program (%s)" % open(log).read().strip())
+        pupil = Pupil(desktop)
+        wait_for(lambda: pupil.outer_geometry(pupil.window("Pelomi", 20))[2:] == MENU_SIZE, 10, "the menu")
+        pupil.click("Pelomi", 808 + 80, 128 + 36)  # 单词学习
+        wait_for(lambda: pupil.outer_geometry(pupil.window("单词学习"))[2:] == MENU_SIZE, 10, "the word screen")
+        pupil.click("单词学习", 808 + 40, 40 + 16)
+        pupil.key("单词学习", "Down")  # 第1单元
+        page = picture_pixels(os.path.join(folder, "word-1.JPG"))
+        wait_for(lambda: page_difference(pupil, "单词学习", (16, 24), page) < 6, 10, "the pack's page to show")
+        check(True, "a double click on the pack opens it: 第1单元 shows the pack's page, not the demo's")
+        pupil.click("单词学习", 840 + 50, 552 + 30)  # 返回
+        wait_for(lambda: not pupil.windows("单词学习"), 10, "the word screen to hide")
+        pupil.click("Pelomi", 808 + 80, 536 + 36)  # 退出程序
+        wait_for(lambda: not pupil.windows("Pelomi"), 15, "the program to end")
+    finally:
+        desktop.close()
+
+
 def run(deb, build, lessons, xpm):
     workdir = tempfile.mkdtemp(prefix="pelomi-package-")
     try:
         root = os.path.join(workdir, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         entry = check_contents(root, build, lessons, xpm)
+        pack_type = check_pack_type(root, entry)
         check_validators(root, entry, deb)
         play_from_menu_entry(entry, root, workdir)
+        open_pack_from_desktop(entry, root, workdir, pack_type)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
