@@ -205,8 +205,9 @@ void EditorWindow::makeMenus()
         auto* action = new QAction(QString::fromUtf8(command.text), this);
         action->setIconText(action->text());  // the tool bar's, which stays as the menu's text names steps
         action->setObjectName(QString::fromLatin1(command.name));
-        action->setShortcuts(
-            QKeySequence::listFromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
+        if (*command.keys)  // none rather than an empty one
+            action->setShortcuts(
+                QKeySequence::listFromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
         connect(action, &QAction::triggered, this, [this, run = command.run] {
             run(*this);
             // The hotspot a command chose, made or moved comes into view (never
