@@ -63,9 +63,9 @@ struct Directory {
 };
 
 // The directory an end record gives, if libzip would set aside room for its
-// entries: one on a single disk, declaring one count, lying before the end
-// record; in its zip64 form when a locator precedes the record, with room
-// for the entries it declares.
+// entries: the record names disk 0 and the same count of entries twice, and
+// the directory lies before it; in its zip64 form when a locator precedes
+// the record, where the directory must also have room for those entries.
 std::optional<Directory> directoryOf(int fd, std::string_view tail, std::size_t at, std::uint64_t position)
 {
     if (at < zip64LocatorSize || tail.compare(at - zip64LocatorSize, 4, zip64LocatorMagic) != 0) {
