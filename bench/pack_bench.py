@@ -105,9 +105,10 @@ def resident_kib(pid):
 
 
 def page_through(pupil, screen, selector, pages):
-    """Chooses each entry of the screen's selector in turn, waiting for its page (a picture file) to show."""
-    pupil.click(screen, *selector)
+    """Chooses each entry of the screen's selector in turn, waiting for its page (a picture file) to show.
+    The selector is clicked before each key, so that the key goes there even if the focus has moved."""
     for page in pages:
+        pupil.click(screen, *selector)
         pupil.key(screen, "Down")
         shown = picture_pixels(page)
         wait_for(lambda: page_difference(pupil, screen, (16, 24), shown) < 6, 10, os.path.basename(page))

@@ -171,13 +171,13 @@ TEST_F(PackTest, HostilePacksAreRefusedNamingThePackAndTheEntry)
         // Other bad entries.
         {"encrypted.pelomi", with(encrypted), "bad.JPG", "It is encrypted; the files of a pack are not."},
         {"link.pelomi", with(link), "bad.JPG", "It is a symbolic link; a pack holds files only."},
-        {"many.pelomi", zip(many), nullptr, "it holds 100001 entries, more than the 10000 a pack may hold"},
-        {"overcounted.pelomi", [&](const std::string& path) {
-             with(page)(path);  // then its end record claims 9000 entries
-             std::fstream end(path, std::ios::in | std::ios::out | std::ios::binary);
-             end.seekp(-22 + 8, std::ios::end);
-             end.write("\x28\x23\x28\x23", 4);
-         }, nullptr, "it is not a zip file (its directory declares 9000 entries, more than the file can hold)"},
+        {"many.pelomi", zip(many), nullptr, "it holds more than the 10000 entries a pack may hold"},
+        {"many-undeclared.pelomi", [&](const std::string& path) { writeZip(path, many, 5); }, nullptr,
+         "it holds more than the 10000 entries a pack may hold"},
+        {"underdeclared.pelomi", [&](const std::string& path) { writeZip(path, {typeEntry(), page}, 1); }, nullptr,
+         "it is not a zip file (its directory does not match its end record)"},
+        {"overdeclared.pelomi", [&](const std::string& path) { writeZip(path, {typeEntry(), page}, 9000); }, nullptr,
+         "it is not a zip file (its directory does not match its end record)"},
         // Size.
         {"bomb.pelomi", with(zeroBomb("bad.JPG", std::uint64_t(2) << 30)), "bad.JPG",
          "Its declared size, 2147483648 bytes, is over the limit of " + bound},

@@ -10,20 +10,25 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Zip records (APPNOTE 4.3): the end of the central directory, the locator of
-// its zip64 form, and that form; the local header that opens each entry.
+// its zip64 form, and that form; the local header that opens each entry, and
+// its record in the central directory.
 constexpr std::string_view endMagic = "PK\5\6";
 constexpr std::string_view zip64LocatorMagic = "PK\6\7";
 constexpr std::string_view zip64EndMagic = "PK\6\6";
 constexpr std::string_view localMagic = "PK\3\4";
+constexpr std::string_view centralMagic = "PK\1\2";
 constexpr qint64 endSize = 22, zip64LocatorSize = 20, zip64EndSize = 56, localSize = 30, centralSize = 46;
 // The end record may be followed by a comment of up to 64 kB: libzip looks
 // for it over this much of the file's tail.
@@ -50,24 +55,75 @@ T little(std::string_view bytes, std::size_t at)
     return at + sizeof(T) <= bytes.size() ? qFromLittleEndian<T>(bytes.data() + at) : T(0);
 }
 
-// The most entries that any end record in the file's tail declares. libzip
-// reads the directory of every end record it finds there (in its zip64 form
-// when a locator precedes it) and keeps every entry of the best one.
-std::uint64_t declaredEntries(int fd, qint64 fileSize)
+// A central directory as an end record gives it.
+struct Directory {
+    std::uint64_t declared;  // entries
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+// The directory an end record gives, if libzip would set aside room for its
+// entries: the record names disk 0 and the same count of entries twice, and
+// the directory lies before it; in its zip64 form when a locator precedes
+// the record, where the directory must also have room for those entries.
+std::optional<Directory> directoryOf(int fd, std::string_view tail, std::size_t at, std::uint64_t position)
+{
+    if (at < zip64LocatorSize || tail.compare(at - zip64LocatorSize, 4, zip64LocatorMagic) != 0) {
+        const Directory plain{little<quint16>(tail, at + 10), little<quint32>(tail, at + 16),
+                              little<quint32>(tail, at + 12)};
+        if (little<quint32>(tail, at + 4) != 0 || little<quint16>(tail, at + 8) != plain.declared
+            || plain.offset + plain.size > position)
+            return std::nullopt;
+        return plain;
+    }
+    const auto recordAt = little<quint64>(tail, at - zip64LocatorSize + 8);
+    const std::string record = readAt(fd, qint64(std::min<quint64>(recordAt, INT64_MAX)), zip64EndSize);
+    const Directory zip64{little<quint64>(record, 32), little<quint64>(record, 48), little<quint64>(record, 40)};
+    if (!std::string_view(record).starts_with(zip64EndMagic) || little<quint64>(record, 24) != zip64.declared
+        || zip64.offset > recordAt || zip64.size > recordAt - zip64.offset || zip64.declared > zip64.size / centralSize)
+        return std::nullopt;
+    return zip64;
+}
+
+// Every directory libzip would read: it tries each end record it finds in
+// the file's tail, and reads every entry of each directory before it keeps
+// the best.
+std::vector<Directory> directories(int fd, qint64 fileSize)
 {
     const qint64 searched = std::min(fileSize, endSearch);
     const std::string tail = readAt(fd, fileSize - searched, searched);
-    std::uint64_t most = 0;
-    for (std::size_t at = tail.find(endMagic); at != std::string::npos; at = tail.find(endMagic, at + 1)) {
-        most = std::max<std::uint64_t>(most, little<quint16>(tail, at + 10));
-        if (at < zip64LocatorSize || tail.compare(at - zip64LocatorSize, 4, zip64LocatorMagic) != 0)
-            continue;
-        const auto zip64End = little<quint64>(tail, at - zip64LocatorSize + 8);
-        const std::string record = readAt(fd, qint64(std::min<quint64>(zip64End, quint64(fileSize))), zip64EndSize);
-        if (std::string_view(record).starts_with(zip64EndMagic))
-            most = std::max<std::uint64_t>(most, little<quint64>(record, 32));
+    std::vector<Directory> found;
+    for (std::size_t at = tail.find(endMagic); at != std::string::npos; at = tail.find(endMagic, at + 1))
+        if (const auto directory = directoryOf(fd, tail, at, quint64(fileSize - searched) + at))
+            found.push_back(*directory);
+    return found;
+}
+
+// The directory's entries, counted record by record up to one past `most`,
+// or nothing when its records do not fill it exactly, which libzip refuses
+// (and before it does, reads on past the count its end record declares, as
+// Info-ZIP writes only the count's last 16 bits when there are more than 65 535).
+std::optional<std::uint64_t> countEntries(int fd, const Directory& directory, std::uint64_t most)
+{
+    std::uint64_t count = 0;
+    std::uint64_t at = 0;
+    std::uint64_t chunkStart = 0;
+    std::string chunk;
+    while (count <= most && at < directory.size) {
+        if (at + centralSize > chunkStart + chunk.size()) {
+            chunkStart = at;
+            const qint64 length = qint64(std::min<std::uint64_t>(directory.size - at, 1 << 16));
+            chunk = readAt(fd, qint64(directory.offset + at), length);
+        }
+        const std::string_view record = std::string_view(chunk).substr(std::min(at - chunkStart, chunk.size()));
+        if (record.size() < centralSize || !record.starts_with(centralMagic))
+            return std::nullopt;
+        at += centralSize + little<quint16>(record, 28) + little<quint16>(record, 30) + little<quint16>(record, 32);
+        ++count;
     }
-    return most;
+    if (count <= most && at != directory.size)
+        return std::nullopt;
+    return count;
 }
 
 // The type as the desktop finds it: the file opens with the type entry's
@@ -163,14 +219,16 @@ std::shared_ptr<const Pack> Pack::open(const QString& path)
     RegularFile file = openRegularFile(QFile::encodeName(absolute).toStdString());
     if (file.error != 0)
         refuse(regularFileFailure(file.error));
-    // libzip sets aside room for every entry an end record declares before it
-    // reads a single one.
-    const std::uint64_t declared = declaredEntries(file.fd.get(), file.size);
-    if (declared > maxPackEntries)
-        refuse(QStringLiteral("it holds %1 entries, more than the %2 a pack may hold").arg(declared).arg(maxPackEntries));
-    if (declared > std::uint64_t(file.size / centralSize))
-        refuse(QStringLiteral("it is not a zip file (its directory declares %1 entries, more than the file can hold)")
-                   .arg(declared));
+    // libzip sets aside room for every entry an end record declares, and
+    // keeps every entry it reads, before any of them can be looked at. Only a
+    // directory of just the entries it declares opens there anyway.
+    for (const Directory& directory : directories(file.fd.get(), file.size)) {
+        const std::optional<std::uint64_t> entries = countEntries(file.fd.get(), directory, maxPackEntries);
+        if (std::max(directory.declared, entries.value_or(0)) > maxPackEntries)
+            refuse(QStringLiteral("it holds more than the %1 entries a pack may hold").arg(maxPackEntries));
+        if (entries != directory.declared)
+            refuse(QStringLiteral("it is not a zip file (its directory does not match its end record)"));
+    }
     const bool typed = opensWithType(file.fd.get());
     int code = 0;
     std::unique_ptr<zip_t, Discard> archive(zip_fdopen(file.fd.get(), ZIP_RDONLY, &code));
