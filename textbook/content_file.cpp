@@ -368,7 +368,7 @@ std::optional<ContentFile> readContentFile(const QString& path)
         throw Error(cannotOpenFile(read.path, read.failure).toStdString());
     const bool small = read.data->size() <= maxFileBytes;
     const std::string text = small ? read.data->toStdString() : std::string();
-    const auto prefix = QStringLiteral("Content file \"%1\"").arg(path).toStdString();
+    const auto prefix = QStringLiteral("Content file \"%1\"").arg(read.path).toStdString();
     if (!small)
         throw Error(prefix + ": the file is larger than 1 MB");
     try {

@@ -61,8 +61,10 @@ struct ContentFile {
 ContentFile parseContentFile(std::string_view text);
 std::string writeContentFile(const ContentFile& file);
 
-// Reads the content file at this path, or nothing when there is none. Reads
-// only a regular file, without waiting on anything else that bears the name.
+// Reads the content file at this path, or nothing when there is none: a bare
+// name is read as readWholeFile reads one, from the pack while one is in use.
+// Reads only a regular file, without waiting on anything else that bears the
+// name. The messages name the file as readWholeFile does.
 // Throws Error: "Cannot open file "%s". %s", or
 // "Content file "%s", line %d: %s" for a damaged one.
 std::optional<ContentFile> readContentFile(const QString& path);

@@ -4,7 +4,6 @@
 #include "platform/media/picture.h"
 #include "textbook/content_file.h"
 
-#include <QDir>
 #include <algorithm>
 #include <memory>
 
@@ -57,7 +56,8 @@ FoundRow findRow(const ContentTable& table, int index)
         return {builtIn, nullptr};
     if (index < 0)
         return {};
-    const auto file = readContentFile(QDir::current().filePath(QString::fromLatin1(contentFileName)));
+    // By its bare name, so that a pack in use gives its own content file.
+    const auto file = readContentFile(QString::fromLatin1(contentFileName));
     const ContentPage* page = file ? file->page(table.screen, index) : nullptr;
     if (!page)
         return {};

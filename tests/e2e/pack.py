@@ -42,6 +42,10 @@ def run(program, editor, content):
     session = None
     try:
         pages = prepare_content(content, workdir)
+        # 第2单元 comes from the pack's own content file: unit 1's picture, with
+        # Image2 playing another clip than on unit 1.
+        with open(os.path.join(pages, "pelomi-content.txt"), "w") as f:
+            f.write("pelomi-content 1\npage word 1 word-1.JPG\nspot 88,320,65,25 word-1-5.mp3\n")
         packs = os.path.join(workdir, "packs")
         elsewhere = os.path.join(workdir, "elsewhere")
         os.makedirs(packs)
@@ -76,6 +80,10 @@ def run(program, editor, content):
                 check(session.plays(IMAGE2, "word-1-1.mp3"), "the program carries on: Image2 plays")
             else:
                 check(session.plays(IMAGE7, "word-1-5.mp3"), "Image7 plays its clip from the pack")
+                session.pupil.key(WORDS, "Down")
+                wait_for(lambda: session.plays(IMAGE2, "word-1-5.mp3"), 10,
+                         "第2单元's Image2 to play the clip the pack's content file gives it")
+                check(True, "第2单元 is read from the pack's own content file")
             session.pupil.click(WORDS, 840 + 50, 552 + 30)  # 返回
             wait_for(lambda: not session.pupil.windows(WORDS), 10, "the word screen to hide")
             quit_program(session)
