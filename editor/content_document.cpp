@@ -174,7 +174,7 @@ QStringList ContentDocument::clips() const
     return usableNames(folder_, {QStringLiteral("*.mp3")});
 }
 
-QStringList ContentDocument::problems(const ContentPage& page, bool withPicture) const
+QStringList ContentDocument::problems(const ContentPage& page, bool withPicture, MissingClips missing) const
 {
     QStringList found;
     const QString entry = entryName(page.screen, page.index) + QStringLiteral("：");
@@ -205,7 +205,8 @@ QStringList ContentDocument::problems(const ContentPage& page, bool withPicture)
         const QString hotspot = entry + QStringLiteral("热点 %1 (%2) ").arg(k + 1).arg(rect);
         if (spot.clip.empty())
             found << hotspot + QStringLiteral("没有录音 (no clip)");
-        else if (const QString problem = fileProblem(spot.clip); !problem.isEmpty())
+        else if (const QString problem = fileProblem(spot.clip); !problem.isEmpty()
+                 && !(missing == MissingClips::Allowed && !bareNameProblem(spot.clip)))
             found << hotspot + QStringLiteral("的录音 ") + problem;
         if (shown.isEmpty())
             continue;
@@ -236,17 +237,17 @@ const ContentDocument::CheckedPicture& ContentDocument::checkedPicture(const QSt
     return checked;
 }
 
-QStringList ContentDocument::allProblems() const
+QStringList ContentDocument::allProblems(MissingClips missing) const
 {
     QStringList found;
     for (const ContentPage& page : file_.pages)
-        found << problems(page, true);
+        found << problems(page, true, missing);
     return found;
 }
 
-void ContentDocument::save()
+void ContentDocument::save(MissingClips missing)
 {
-    const QStringList found = allProblems();
+    const QStringList found = allProblems(missing);
     if (!found.isEmpty())
         throw Error(QStringLiteral("无法保存 (not saved):\n%1").arg(found.join(QLatin1Char('\n'))).toStdString());
 

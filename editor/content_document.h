@@ -10,6 +10,10 @@
 #include <QUndoStack>
 #include <optional>
 
+// Whether saving takes a clip that is not in the folder yet: an imported page
+// names the clips that are still to be recorded.
+enum class MissingClips { Refused, Allowed };
+
 // A content folder's content file as the editor holds it: every change is a
 // step on the undo stack, and saving refuses pages that name a missing file
 // or place a rectangle outside their picture.
@@ -43,13 +47,14 @@ public:
     QStringList clips() const;
 
     // What stops a page from being saved; withPicture also decodes its picture.
-    QStringList problems(const ContentPage& page, bool withPicture) const;
+    QStringList problems(const ContentPage& page, bool withPicture,
+                         MissingClips missing = MissingClips::Refused) const;
     // What stops the file from being saved, or the folder from being packed.
-    QStringList allProblems() const;
+    QStringList allProblems(MissingClips missing = MissingClips::Refused) const;
     // Writes the file through a temporary one renamed over it, keeping the
     // previous file as pelomi-content.txt~. Throws Error listing the problems
     // of the pages that cannot be saved, and then writes nothing.
-    void save();
+    void save(MissingClips missing = MissingClips::Refused);
 
 signals:
     // An entry's page changed, by a step done, undone or redone.

@@ -78,11 +78,9 @@ void setRows(QListWidget* list, const QStringList& rows)
 QSet<QString> ownClips(const QStringList& clips, const QString& picture)
 {
     QSet<QString> own;
-    const QString stem = QFileInfo(picture).completeBaseName() + QLatin1Char('-');
-    if (!picture.isEmpty())
-        for (const QString& clip : clips)
-            if (clip.startsWith(stem, Qt::CaseInsensitive))
-                own.insert(clip);
+    for (const QString& clip : clips)
+        if (isPageClip(picture, clip))
+            own.insert(clip);
     return own;
 }
 

@@ -1,5 +1,7 @@
 #include "textbook/textbook.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // The order in which a page's spots go to the screen's hotspots. Image12 and
@@ -16,8 +18,14 @@ constexpr int lessonHotspots[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
 // voice Image4.
 #include "builtin_rows.inc"
 
-// The book has no unit 6.
-constexpr const char* unitNumerals[] = {"一", "二", "三", "四", "五", "七", "八", "九", "十", "十一"};
+// The book's units, as the lesson entries name them and as the word entries
+// and the page files number them. The book has no unit 6.
+struct Unit {
+    const char* numeral;
+    int number;
+};
+constexpr Unit units[] = {{"一", 1}, {"二", 2}, {"三", 3}, {"四", 4}, {"五", 5},
+                                {"七", 7}, {"八", 8}, {"九", 9}, {"十", 10}, {"十一", 11}};
 constexpr int pagesPerUnit = 4;
 
 } // namespace
@@ -28,9 +36,9 @@ const ContentTable lessonContent{lessonRows, ReadingScreen::Lessons, lessonHotsp
 QStringList lessonEntries()
 {
     QStringList entries;
-    for (const char* unit : unitNumerals)
+    for (const Unit& unit : units)
         for (int page = 1; page <= pagesPerUnit; ++page)
-            entries << QStringLiteral("3B第%1单元第%2页").arg(QString::fromUtf8(unit)).arg(page);
+            entries << QStringLiteral("3B第%1单元第%2页").arg(QString::fromUtf8(unit.numeral)).arg(page);
     return entries;
 }
 
@@ -52,5 +60,31 @@ QStringList screenEntries(ReadingScreen screen)
 int entryCount(ReadingScreen screen)
 {
     return screen == ReadingScreen::Words ? int(std::size(wordEntries))
-                                          : int(std::size(unitNumerals)) * pagesPerUnit;
+                                          : int(std::size(units)) * pagesPerUnit;
+}
+
+QString pagePictureName(ReadingScreen screen, int entry)
+{
+    const int unit = screen == ReadingScreen::Words ? entry : entry / pagesPerUnit;
+    if (entry < 0 || unit >= int(std::size(units)))
+        return screen == ReadingScreen::Words ? QStringLiteral("word-x.JPG") : QString();
+    const int number = units[unit].number;
+    if (screen == ReadingScreen::Words)
+        return QStringLiteral("word-%1.JPG").arg(number);
+    return QStringLiteral("%1-%2.JPG").arg(number).arg(entry % pagesPerUnit + 1);
+}
+
+static QString clipStem(const QString& picture)
+{
+    return QFileInfo(picture).completeBaseName() + QLatin1Char('-');
+}
+
+QString pageClipName(const QString& picture, int hotspot)
+{
+    return clipStem(picture) + QString::number(hotspot) + QStringLiteral(".mp3");
+}
+
+bool isPageClip(const QString& picture, const QString& clip)
+{
+    return !picture.isEmpty() && clip.startsWith(clipStem(picture), Qt::CaseInsensitive);
 }

@@ -27,3 +27,14 @@ extern const ContentTable lessonContent;
 const ContentTable& contentTable(ReadingScreen screen);
 QStringList screenEntries(ReadingScreen screen);
 int entryCount(ReadingScreen screen);
+
+// Page files are named after their entry's unit (the README's table):
+// "word-U.JPG" for a word page (the entry without a unit: "word-x.JPG"), and
+// "U-P.JPG" for page P of unit U's lessons; an entry past the screen's
+// gets no name.
+QString pagePictureName(ReadingScreen screen, int entry);
+// A page's clips are named after its picture: "word-2-3.mp3" plays the third
+// hotspot (counting from 1) of "word-2.JPG".
+QString pageClipName(const QString& picture, int hotspot);
+// Whether the clip is named after the picture, as one of its page's own.
+bool isPageClip(const QString& picture, const QString& clip);

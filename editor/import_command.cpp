@@ -1,0 +1,146 @@
+#include "editor/import_command.h"
+
+#include "editor/content_document.h"
+#include "importer/page_import.h"
+#include "platform/files/error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr const char* usage = "usage: pelomi-editor --import SOURCE [--page N] [--region X,Y,W,H] "
+                              "--screen word|lesson --entry N [--track AUDIO] FOLDER";
+
+struct Refused : Error {
+    using Error::Error;
+};
+
+int number(const QString& text, const char* option)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0)
+        throw Refused(std::string(option) + " takes a whole number, not \"" + text.toStdString() + "\"");
+    return value;
+}
+
+QRect region(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,6}),(\\d{1,6}),(\\d{1,6}),(\\d{1,6})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || m.captured(3).toInt() == 0 || m.captured(4).toInt() == 0)
+        throw Refused("--region takes X,Y,WIDTH,HEIGHT in whole pixels, not \"" + text.toStdString() + "\"");
+    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+}
+
+ReadingScreen screen(const QString& text)
+{
+    if (text == QLatin1String("word"))
+        return ReadingScreen::Words;
+    if (text == QLatin1String("lesson"))
+        return ReadingScreen::Lessons;
+    throw Refused("--screen is word or lesson, not \"" + text.toStdString() + "\"");
+}
+
+struct Command {
+    ImportRequest request;
+    QString folder;
+};
+
+Command parse(const QStringList& arguments)
+{
+    Command command;
+    bool screenGiven = false;
+    bool entryGiven = false;
+    QStringList plain;
+    for (qsizetype k = 0; k < arguments.size(); ++k) {
+        const QString& argument = arguments[k];
+        if (!argument.startsWith(QLatin1String("--"))) {
+            plain << argument;
+            continue;
+        }
+        if (k + 1 == arguments.size())
+            throw Refused(argument.toStdString() + " needs a value");
+        const QString value = arguments[++k];
+        if (argument == QLatin1String("--page")) {
+            command.request.page = number(value, "--page");
+        } else if (argument == QLatin1String("--region")) {
+            command.request.region = region(value);
+        } else if (argument == QLatin1String("--screen")) {
+            command.request.screen = screen(value);
+            screenGiven = true;
+        } else if (argument == QLatin1String("--entry")) {
+            command.request.entry = number(value, "--entry");
+            entryGiven = true;
+        } else if (argument == QLatin1String("--track")) {
+            command.request.track = value;
+        } else {
+            throw Refused("unknown option " + argument.toStdString());
+        }
+    }
+    if (plain.size() != 2 || !screenGiven || !entryGiven)
+        throw Refused(usage);
+    command.request.source = plain[0];
+    command.folder = plain[1];
+    return command;
+}
+
+// The folder's content file, which must save as it stands before a page is
+// added to it.
+void openFolder(ContentDocument& document, const QString& folder)
+{
+    if (!QDir(folder).exists())
+        throw Refused("Textbook folder \"" + folder.toStdString() + "\" does not exist.");
+    document.open(folder);
+    if (const QStringList problems = document.allProblems(); !problems.isEmpty())
+        throw Refused("The content file cannot be saved as it stands: " + problems.join(QStringLiteral("; ")).toStdString());
+}
+
+void print(const ImportedPage& imported)
+{
+    for (std::size_t k = 0; k < imported.page.spots.size(); ++k) {
+        const ContentSpot& spot = imported.page.spots[k];
+        const Rect& r = spot.rect;
+        std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height,
+                    spot.clip.c_str(), imported.texts[k].toUtf8().constData());
+    }
+}
+
+} // namespace
+
+int importCommand(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ContentDocument document;
+    ImportedPage imported;
+    Command command;
+    try {
+        command = parse(QCoreApplication::arguments().mid(2));
+        openFolder(document, command.folder);
+        imported = importPage(command.request);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "pelomi-editor: %s\n", e.what());
+        return 2;
+    }
+    try {
+        // Without a track, the hotspots name the clips that are still to come.
+        const bool withClips = !command.request.track.isEmpty();
+        writeImport(command.folder, imported);
+        document.setPage(command.request.screen, command.request.entry, imported.page,
+                         QStringLiteral("导入页面 (import a page)"));
+        document.save(withClips ? MissingClips::Refused : MissingClips::Allowed);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "pelomi-editor: %s\n", e.what());
+        return 1;
+    }
+    print(imported);
+    if (imported.proposed > maxPageHotspots)
+        std::fprintf(stderr, "pelomi-editor: %d hotspots were found; a page holds %d, so the first %d are kept.\n",
+                     imported.proposed, maxPageHotspots, maxPageHotspots);
+    return 0;
+}

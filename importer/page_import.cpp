@@ -1,0 +1,131 @@
+#include "importer/page_import.h"
+
+#include "importer/layout.h"
+#include "importer/page_source.h"
+#include "importer/pauses.h"
+#include "importer/track.h"
+#include "platform/files/error.h"
+#include "platform/media/jpeg_writer.h"
+#include "textbook/textbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void report(const ImportProgress& progress, int percent, const char* step)
+{
+    if (progress)
+        progress(percent, QString::fromUtf8(step));
+}
+
+void checkEntry(ReadingScreen screen, int entry)
+{
+    const char* keyword = screenKeyword(screen);
+    if (entry < 0 || entry >= entryCount(screen) || pagePictureName(screen, entry).isEmpty())
+        throw Error("The " + std::string(keyword) + " screen has no entry " + std::to_string(entry) + " (0 to "
+                    + std::to_string(entryCount(screen) - 1) + ").");
+    if (contentTable(screen).row(entry))
+        throw Error("Entry " + std::string(keyword) + " " + std::to_string(entry)
+                    + " is built into the program; its page cannot be replaced.");
+}
+
+// A proposal's box on the fitted picture: grown to whole pixels, and kept
+// inside the picture.
+Rect fitted(const QRect& box, double scale, QSize picture)
+{
+    const int left = std::clamp(int(std::floor(box.left() * scale)), 0, picture.width() - 1);
+    const int top = std::clamp(int(std::floor(box.top() * scale)), 0, picture.height() - 1);
+    const int right = std::clamp(int(std::ceil((box.x() + box.width()) * scale)), left + 1, picture.width());
+    const int bottom = std::clamp(int(std::ceil((box.y() + box.height()) * scale)), top + 1, picture.height());
+    return {left, top, right - left, bottom - top};
+}
+
+void cutClips(const ImportRequest& request, ImportedPage& imported, const ImportProgress& progress)
+{
+    if (imported.page.spots.empty())
+        throw Error("No hotspot was found on the page to cut the track \"" + request.track.toStdString() + "\" for.");
+    report(progress, 60, "读取录音 (reading the track)");
+    const Track track = decodeTrack(request.track);
+    std::vector<int> weights;
+    for (const QString& text : imported.texts)
+        weights.push_back(std::max<int>(1, int(text.size())));
+    report(progress, 75, "切分录音 (cutting the track)");
+    const std::vector<Span> spans = splitTrack(track, weights);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
+        imported.files.emplace_back(QString::fromStdString(imported.page.spots[k].clip),
+                                    encodeMp3(track, spans[k].begin, spans[k].end));
+    }
+}
+
+} // namespace
+
+QSize fittedSize(QSize page)
+{
+    return page.scaled(pageArea.width, pageArea.height, Qt::KeepAspectRatio);
+}
+
+ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress)
+{
+    checkEntry(request.screen, request.entry);
+    report(progress, 0, "读取页面 (reading the page)");
+    const SourcePage source = readSourcePage(request.source, request.page, request.region);
+    report(progress, 40, "找出热点 (finding the hotspots)");
+    std::vector<Proposal> proposals = proposeHotspots(source.words, request.screen, source.image.size());
+
+    ImportedPage imported;
+    imported.proposed = int(proposals.size());
+    if (proposals.size() > std::size_t(maxPageHotspots))
+        proposals.resize(maxPageHotspots);
+
+    report(progress, 50, "写入图片 (writing the picture)");
+    const QSize size = fittedSize(source.image.size());
+    const double scale = double(size.width()) / source.image.width();
+    const QImage picture = source.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString name = pagePictureName(request.screen, request.entry);
+    imported.page = ContentPage{request.screen, request.entry, name.toStdString()};
+    imported.files.emplace_back(name, encodeJpeg(picture));
+    for (const Proposal& proposal : proposals) {
+        const int number = int(imported.texts.size()) + 1;
+        imported.page.spots.push_back({fitted(proposal.box, scale, size), pageClipName(name, number).toStdString()});
+        imported.texts.push_back(proposal.text);
+    }
+    if (!request.track.isEmpty())
+        cutClips(request, imported, progress);
+    report(progress, 100, "完成 (done)");
+    return imported;
+}
+
+void writeImport(const QString& folder, const ImportedPage& imported)
+{
+    const QDir dir(folder);
+    const auto temporary = [&](const QString& name) { return dir.filePath(QStringLiteral(".%1.import").arg(name)); };
+    const auto removeTemporaries = [&] {
+        for (const auto& [name, bytes] : imported.files)
+            QFile::remove(temporary(name));
+    };
+    for (const auto& [name, bytes] : imported.files) {
+        QFile out(temporary(name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+            const std::string why = out.errorString().toStdString();
+            removeTemporaries();
+            throw Error("Cannot write \"" + dir.filePath(name).toStdString() + "\": " + why);
+        }
+    }
+    for (const auto& [name, bytes] : imported.files) {
+        if (::rename(QFile::encodeName(temporary(name)).constData(), QFile::encodeName(dir.filePath(name)).constData())
+            != 0) {
+            const std::string why = std::strerror(errno);
+            removeTemporaries();
+            throw Error("Cannot write \"" + dir.filePath(name).toStdString() + "\": " + why);
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// One textbook page made from what a teacher has: a PDF page or a scanned
+// page, and optionally the publisher's recording of it. The page picture is
+// fitted to the screens' page area, a hotspot is proposed over each printed
+// word (word screen) or sentence (lesson screen), and the recording is cut
+// into one clip per hotspot. Everything is made in memory first, so that a
+// refusal writes nothing; writeImport then puts the files in the folder.
+
+#include "textbook/content_file.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct ImportRequest {
+    QString source;             // a PDF, or a JPEG or PNG scan
+    int page = 1;               // the PDF's page, from 1
+    QRect region;               // in the page's pixels at 300 dpi (or the scan's); empty: the whole page
+    ReadingScreen screen = ReadingScreen::Words;
+    int entry = 0;              // as the content file numbers it
+    QString track;              // MP3, Ogg or WAV; empty: no clips are cut
+};
+
+struct ImportedPage {
+    ContentPage page;                         // the picture and the spots, whose clips are named after it
+    std::vector<QString> texts;               // each spot's printed text
+    int proposed = 0;                         // hotspots proposed, before the page's limit
+    std::vector<std::pair<QString, QByteArray>> files;  // bare name and bytes: the picture, then any clips cut
+};
+
+// How far the import has come, in percent, and the step it is on.
+using ImportProgress = std::function<void(int percent, const QString& step)>;
+
+// The page's picture is scaled to this, keeping its aspect, until one side
+// meets its bound: the part of a picture the screens show.
+QSize fittedSize(QSize page);
+
+// Makes the page. Throws Error with one line for any refusal: an entry that
+// the program has built in or that the screen does not have, a source that
+// cannot be read (see readSourcePage), a page with no text to propose, a
+// track that cannot be read, holds no sound or has fewer pauses than the page
+// has hotspots.
+ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress = {});
+
+// Writes the page's files into the folder. Each goes to a temporary file
+// first, and only once all are written are they renamed over their names, so
+// a failure leaves no half-made page. Throws Error naming the file.
+void writeImport(const QString& folder, const ImportedPage& imported);

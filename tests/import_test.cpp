@@ -1,0 +1,220 @@
+// pelomi-editor --import, as a teacher runs it: a page made from the test
+// book's PDF and its recording lands in the folder's content file as the
+// window would save it, with its picture and clips; every refusal is one line,
+// status 2, and leaves the folder exactly as it was.
+#include "importer/page_import.h"
+#include "tests/fixtures/import/book_truth.h"
+#include "tests/support/test_main.h"
+#include "textbook/content_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString book = QStringLiteral(IMPORT_DIR "/book.pdf");
+const QString lessonTrack = QStringLiteral(IMPORT_DIR "/lesson-track.mp3");
+
+struct Outcome {
+    int status;
+    QString out;
+    QString error;
+};
+
+Outcome runEditor(const QStringList& arguments)
+{
+    QProcess editor;
+    editor.start(QStringLiteral(EDITOR), arguments);
+    editor.waitForFinished(120000);
+    return {editor.exitCode(), QString::fromUtf8(editor.readAllStandardOutput()),
+            QString::fromUtf8(editor.readAllStandardError())};
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Every file of the folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files[name] = contents(dir.filePath(name));
+    return files;
+}
+
+class Import : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QFile content(path("pelomi-content.txt"));
+        ASSERT_TRUE(content.open(QIODevice::WriteOnly));
+        content.write("pelomi-content 1\n# made by hand\n");
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList lesson(const QStringList& more = {}) const
+    {
+        return QStringList{QStringLiteral("--import"), book, QStringLiteral("--page"), QStringLiteral("2"),
+                           QStringLiteral("--screen"), QStringLiteral("lesson"), QStringLiteral("--entry"),
+                           QStringLiteral("4")}
+               + more + QStringList{dir.path()};
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Import, ALessonPageWithItsTrackIsSavedAsTheWindowSavesIt)
+{
+    const Outcome made = runEditor(lesson({QStringLiteral("--track"), lessonTrack}));
+    ASSERT_EQ(made.status, 0) << made.error.toStdString();
+    EXPECT_EQ(made.error, QString());
+
+    const std::vector<TrueBox> truths = readTruth(QStringLiteral(IMPORT_DIR "/lesson.truth"));
+    const QStringList lines = made.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(truths.size()));
+    static const QRegularExpression spotLine(QStringLiteral("^spot (\\d+),(\\d+),(\\d+),(\\d+) (\\S+) (.+)$"));
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QRegularExpressionMatch m = spotLine.match(lines[k]);
+        ASSERT_TRUE(m.hasMatch()) << lines[k].toStdString();
+        EXPECT_EQ(m.captured(5), QStringLiteral("2-1-%1.mp3").arg(k + 1));
+        EXPECT_EQ(m.captured(6), truths[std::size_t(k)].text);
+        EXPECT_GT(contents(path(m.captured(5))).size(), 1000) << "clip " << k + 1;
+    }
+
+    // The picture fills the page area on one side, keeping the page's aspect.
+    const QImage picture(path(QStringLiteral("2-1.JPG")));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.width() == 748 || picture.height() == 615) << picture.width() << "x" << picture.height();
+    EXPECT_LE(picture.width(), 748);
+    EXPECT_LE(picture.height(), 615);
+
+    // The content file holds the page, keeps the note, and the old file is the backup.
+    const auto saved = readContentFile(path(QStringLiteral("pelomi-content.txt")));
+    ASSERT_TRUE(saved);
+    const ContentPage* page = saved->page(ReadingScreen::Lessons, 4);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->picture, "2-1.JPG");
+    EXPECT_EQ(page->spots.size(), truths.size());
+    EXPECT_TRUE(contents(path(QStringLiteral("pelomi-content.txt"))).contains("# made by hand"));
+    EXPECT_EQ(contents(path(QStringLiteral("pelomi-content.txt~"))), "pelomi-content 1\n# made by hand\n");
+
+    // Imported again, the entry's page is replaced, not added.
+    ASSERT_EQ(runEditor(lesson({QStringLiteral("--track"), lessonTrack})).status, 0);
+    const auto again = readContentFile(path(QStringLiteral("pelomi-content.txt")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pages.size(), 1u);
+}
+
+TEST_F(Import, WithoutATrackTheHotspotsNameTheClipsStillToBeRecorded)
+{
+    const Outcome made = runEditor({QStringLiteral("--import"), book, QStringLiteral("--screen"),
+                                    QStringLiteral("word"), QStringLiteral("--entry"), QStringLiteral("1"),
+                                    dir.path()});
+    ASSERT_EQ(made.status, 0) << made.error.toStdString();
+    const auto saved = readContentFile(path(QStringLiteral("pelomi-content.txt")));
+    ASSERT_TRUE(saved);
+    const ContentPage* page = saved->page(ReadingScreen::Words, 1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->picture, "word-2.JPG");
+    ASSERT_FALSE(page->spots.empty());
+    for (std::size_t k = 0; k < page->spots.size(); ++k)
+        EXPECT_EQ(page->spots[k].clip, "word-2-" + std::to_string(k + 1) + ".mp3");
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("word-2-1.mp3"))));
+}
+
+TEST_F(Import, EachRefusalIsOneLineWithStatus2AndWritesNothing)
+{
+    QFile notes(path(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a page\n");
+    notes.close();
+    QFile half(path(QStringLiteral("half.pdf")));
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(contents(book).left(2000));
+    half.close();
+
+    const QString word = QStringLiteral("word");
+    const QString wordEntry = QStringLiteral("1");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* says;
+    };
+    const auto import = [&](const QString& source, const QStringList& more) {
+        return QStringList{QStringLiteral("--import"), source} + more + QStringList{dir.path()};
+    };
+    const QStringList words{QStringLiteral("--screen"), word, QStringLiteral("--entry"), wordEntry};
+    const Case cases[] = {
+        {"an option it does not know", import(book, words + QStringList{QStringLiteral("--zoom"), QStringLiteral("2")}),
+         "unknown option --zoom"},
+        {"no screen", import(book, {QStringLiteral("--entry"), wordEntry}), "usage:"},
+        {"an entry built in", import(book, {QStringLiteral("--screen"), word, QStringLiteral("--entry"), QStringLiteral("0")}),
+         "built into the program"},
+        {"an entry the screen lacks",
+         import(book, {QStringLiteral("--screen"), word, QStringLiteral("--entry"), QStringLiteral("99")}), "no entry 99"},
+        {"a PDF cut short", import(path(QStringLiteral("half.pdf")), words), "half.pdf"},
+        {"an encrypted PDF", import(QStringLiteral(IMPORT_DIR "/locked.pdf"), words), "locked.pdf"},
+        {"a page out of range", import(book, words + QStringList{QStringLiteral("--page"), QStringLiteral("9")}), "9"},
+        {"not a picture", import(path(QStringLiteral("notes.txt")), words), "notes.txt"},
+        {"a missing source", import(path(QStringLiteral("gone.pdf")), words), "gone.pdf"},
+        {"a region off the page", import(book, words + QStringList{QStringLiteral("--region"), QStringLiteral("0,0,90000,10")}),
+         "region"},
+        {"a track with no sound", lesson({QStringLiteral("--track"), QStringLiteral(TRACK_DIR "/silent.wav")}), "silent.wav"},
+        {"a track with fewer pauses than hotspots",
+         lesson({QStringLiteral("--track"), QStringLiteral(TRACK_DIR "/few-pauses.wav")}), "pauses"},
+        {"a missing track", lesson({QStringLiteral("--track"), path(QStringLiteral("gone.mp3"))}), "gone.mp3"},
+    };
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    for (const Case& c : cases) {
+        const Outcome refused = runEditor(c.arguments);
+        EXPECT_EQ(refused.status, 2) << c.what;
+        EXPECT_EQ(refused.out, QString()) << c.what;
+        EXPECT_EQ(refused.error.count(QLatin1Char('\n')), 1) << c.what << ": " << refused.error.toStdString();
+        EXPECT_TRUE(refused.error.contains(QLatin1String(c.says))) << c.what << ": " << refused.error.toStdString();
+        EXPECT_EQ(snapshot(dir.path()), before) << c.what;
+    }
+
+    // A damaged content file is refused before anything is made.
+    QFile content(path("pelomi-content.txt"));
+    ASSERT_TRUE(content.open(QIODevice::WriteOnly | QIODevice::Append));
+    content.write("spot 1,2 x.mp3\n");
+    content.close();
+    const QMap<QString, QByteArray> damaged = snapshot(dir.path());
+    const Outcome refused = runEditor(import(book, words));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.error.contains(QLatin1String("line 3"))) << refused.error.toStdString();
+    EXPECT_EQ(snapshot(dir.path()), damaged);
+
+    // The window refuses an option it does not know too, instead of opening.
+    EXPECT_EQ(runEditor({QStringLiteral("--bogus")}).status, 2);
+}
+
+TEST(ImportedPicture, FitsThePageAreaKeepingItsAspect)
+{
+    struct Case {
+        QSize page;
+        QSize fitted;
+    };
+    const Case cases[] = {
+        {{2480, 3508}, {434, 615}},   // A4 portrait at 300 dpi: the height meets its bound
+        {{3508, 2480}, {748, 528}},   // landscape: the width does
+        {{374, 300}, {748, 600}},     // a small scan grows until one side meets its bound
+        {{748, 615}, {748, 615}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittedSize(c.page), c.fitted) << c.page.width() << "x" << c.page.height();
+}
+
+} // namespace
+
+const TestMain testMain({.application = TestApplication::Core});
