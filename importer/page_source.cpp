@@ -9,6 +9,8 @@
 #include <poppler-qt6.h>
 #include <tesseract/baseapi.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -18,6 +20,8 @@ constexpr double pointsPerInch = 72;
 // Below this Tesseract is guessing: on a textbook page such words are mostly
 // the edges of pictures and Chinese characters read as Latin letters.
 constexpr float minConfidence = 60;
+// How far in grey a pixel of ink is from the paper around the word.
+constexpr int inkContrast = 48;
 
 [[noreturn]] void refuse(const QString& message)
 {
@@ -92,6 +96,38 @@ std::vector<PrintedWord> textLayer(const Poppler::Page& page)
         words.push_back({text, QRectF(points.topLeft() * scale, points.size() * scale)});
     }
     return words;
+}
+
+// A word's box as poppler gives it runs from the font's ascent to its descent;
+// the box of its ink is what a scan's words have, and what a hotspot should hug.
+// Ink is what stands out from the box's edge, which is the paper or picture behind it.
+QRectF inkBox(const QImage& page, const QRectF& box)
+{
+    const QRect area = box.toAlignedRect() & page.rect();
+    if (area.isEmpty())
+        return box;
+    std::vector<int> edge;
+    for (int x = area.left(); x <= area.right(); ++x)
+        edge.insert(edge.end(), {qGray(page.pixel(x, area.top())), qGray(page.pixel(x, area.bottom()))});
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        edge.insert(edge.end(), {qGray(page.pixel(area.left(), y)), qGray(page.pixel(area.right(), y))});
+    std::nth_element(edge.begin(), edge.begin() + qsizetype(edge.size() / 2), edge.end());
+    const int paper = edge[edge.size() / 2];
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::abs(qGray(row[x]) - paper) > inkContrast)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink.isEmpty() ? box : QRectF(ink);
+}
+
+void hugInk(std::vector<PrintedWord>& words, const QImage& page)
+{
+    for (PrintedWord& word : words)
+        word.box = inkBox(page, word.box);
 }
 
 QImage readPicture(const SourceFile& file, int page)
@@ -185,9 +221,11 @@ SourcePage readSourcePage(const QString& source, int page, const QRect& region)
         return cropped(readPicture(file, page), {}, false, region, file.path);
     const std::unique_ptr<Poppler::Document> document = openPdf(file);
     const std::unique_ptr<Poppler::Page> pdf = pdfPage(*document, page, file);
+    const QImage image = render(*pdf, pageDpi, file);
     std::vector<PrintedWord> words = textLayer(*pdf);
+    hugInk(words, image);
     const bool hasText = !words.empty();
-    return cropped(render(*pdf, pageDpi, file), std::move(words), hasText, region, file.path);
+    return cropped(image, std::move(words), hasText, region, file.path);
 }
 
 int pdfPageCount(const QString& pdf)
