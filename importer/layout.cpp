@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -37,12 +39,17 @@ double median(std::vector<double> values)
     return *middle;
 }
 
-double Line::height() const
+double medianHeight(const std::vector<PrintedWord>& words)
 {
     std::vector<double> heights;
     for (const PrintedWord& word : words)
         heights.push_back(word.box.height());
     return median(heights);
+}
+
+double Line::height() const
+{
+    return medianHeight(words);
 }
 
 bool isCjk(char32_t c)
@@ -113,14 +120,6 @@ std::vector<Line> linesOf(std::vector<PrintedWord> words)
             add(lines.emplace_back(), word);
     }
     return lines;
-}
-
-double typeSize(const std::vector<PrintedWord>& words)
-{
-    std::vector<double> heights;
-    for (const PrintedWord& word : words)
-        heights.push_back(word.box.height());
-    return median(heights);
 }
 
 bool isBanner(const Line& line, double size, QSize page)
@@ -254,15 +253,14 @@ std::vector<Sentence> sentencesOf(const Block& block)
     return sentences;
 }
 
-// The box would reach over a word that is not the sentence's own.
-bool coversOthers(const QRectF& box, const Sentence& sentence, const std::vector<PrintedWord>& all)
+// The box would reach over a word that is not one of the sentence's own
+// (a word is known by its box: no two printed words share one).
+bool coversOthers(const QRectF& box, const std::vector<PrintedWord>& own, const std::vector<PrintedWord>& all)
 {
     return std::ranges::any_of(all, [&](const PrintedWord& word) {
-        const bool own = std::ranges::any_of(sentence, [&](const std::vector<PrintedWord>& part) {
-            return std::ranges::any_of(part, [&](const PrintedWord& mine) { return mine.box == word.box; });
-        });
         const QRectF shared = box.intersected(word.box);
-        return !own && shared.width() * shared.height() > 0.1 * word.box.width() * word.box.height();
+        return shared.width() * shared.height() > 0.1 * word.box.width() * word.box.height() &&
+               std::ranges::none_of(own, [&](const PrintedWord& mine) { return mine.box == word.box; });
     });
 }
 
@@ -275,7 +273,7 @@ void proposeSentences(const std::vector<Block>& blocks, const std::vector<Printe
             for (const std::vector<PrintedWord>& part : sentence)
                 words.insert(words.end(), part.begin(), part.end());
             const QRectF box = boxOf(words);
-            if (!coversOthers(box, sentence, all)) {
+            if (!coversOthers(box, words, all)) {
                 proposals.push_back({padded(box, page), textOf(words)});
                 continue;
             }
@@ -291,7 +289,7 @@ std::vector<Proposal> proposeHotspots(const std::vector<PrintedWord>& words, Rea
 {
     std::vector<PrintedWord> printed;
     std::ranges::copy_if(words, std::back_inserter(printed), isPrintedWord);
-    const double size = typeSize(printed);
+    const double size = medianHeight(printed);
     std::vector<Line> lines = linesOf(printed);
     std::erase_if(lines, [&](const Line& line) { return !isEnglish(line) || isBanner(line, size, page); });
     std::vector<PrintedWord> kept;
