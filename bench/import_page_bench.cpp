@@ -1,6 +1,7 @@
 // A page imported whole: read into its picture and words, then its hotspots
 // proposed. Each page of the test book (tests/fixtures/import) is timed as a
-// PDF page read from its text and as its 300 dpi scan read by OCR; each row
+// PDF page read from its text and as its 300 dpi scan read by OCR, the lesson
+// page's scan also as a PDF page that is only that picture; each row
 // also gives how well the proposals find the page's true boxes (found: true
 // boxes found by exactly one proposal; stray: proposals that find none).
 // The book's totals follow the rows.
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -25,7 +27,7 @@ const QString bookDir = QStringLiteral(IMPORT_DIR);
 // Each kind's matches, over its pages, for the totals.
 std::map<std::string, Matches> totals;
 
-void importPage(benchmark::State& state, const std::string& kind, const BookPage& page)
+void importPage(benchmark::State& state, const std::string& kind, const BookPage& page, const std::string& name)
 {
     const QString source = bookDir + QLatin1Char('/') + page.source;
     std::vector<Proposal> proposals;
@@ -39,14 +41,15 @@ void importPage(benchmark::State& state, const std::string& kind, const BookPage
     state.counters["stray%"] = 100 * matches.unmatchedShare();
     state.counters["proposals"] = matches.proposals;
     // Repetitions give the same proposals: counted once.
-    totals.try_emplace(kind + '/' + page.truth.toStdString(), matches);
+    totals.try_emplace(kind + '/' + name, matches);
 }
 
 void registerPages(const std::string& kind, const std::vector<BookPage>& pages)
 {
     for (const BookPage& page : pages) {
-        benchmark::RegisterBenchmark(("import/" + kind + '/' + page.truth.section('.', 0, 0).toStdString()).c_str(),
-                                     importPage, kind, page)
+        const std::string name = page.source.toStdString() + " page " + std::to_string(page.page);
+        benchmark::RegisterBenchmark(("import/" + kind + '/' + name).c_str(),
+                                     importPage, kind, page, name)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2);
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -54,8 +55,14 @@ SourceFile readSource(const QString& source)
     refuse(QStringLiteral("\"%1\" is neither a PDF nor a JPEG or PNG picture.").arg(file.path));
 }
 
+// Poppler tells the terminal what it finds wrong in a damaged file; the
+// teacher is told once, in the error's one line.
+void ignorePopplersComplaint(const QString&, const QVariant&) {}
+
 std::unique_ptr<Poppler::Document> openPdf(const SourceFile& file)
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction(ignorePopplersComplaint, QVariant()); });
     std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(file.data);
     if (!document)
         refuse(QStringLiteral("The PDF \"%1\" cannot be read: it is damaged.").arg(file.path));
