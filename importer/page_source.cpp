@@ -46,7 +46,8 @@ SourceFile readSource(const QString& source)
     if (!file.data)
         refuse(cannotOpenFile(file.path, file.failure));
     const QByteArray& data = *file.data;
-    if (data.startsWith("%PDF-"))
+    // A PDF's header may follow other bytes, within its first kilobyte.
+    if (data.left(1024).contains("%PDF-"))
         return {file.path, data, SourceKind::Pdf};
     if (data.startsWith("\xFF\xD8\xFF"))
         return {file.path, data, SourceKind::Jpeg};
@@ -105,21 +106,28 @@ std::vector<PrintedWord> textLayer(const Poppler::Page& page)
     return words;
 }
 
-// A word's box as poppler gives it runs from the font's ascent to its descent;
-// the box of its ink is what a scan's words have, and what a hotspot should hug.
-// Ink is what stands out from the box's edge, which is the paper or picture behind it.
-QRectF inkBox(const QImage& page, const QRectF& box)
+// The grey of what lies behind a word: the middle grey of its box's edge.
+int paperGrey(const QImage& page, const QRect& area)
 {
-    const QRect area = box.toAlignedRect() & page.rect();
-    if (area.isEmpty())
-        return box;
     std::vector<int> edge;
     for (int x = area.left(); x <= area.right(); ++x)
         edge.insert(edge.end(), {qGray(page.pixel(x, area.top())), qGray(page.pixel(x, area.bottom()))});
     for (int y = area.top(); y <= area.bottom(); ++y)
         edge.insert(edge.end(), {qGray(page.pixel(area.left(), y)), qGray(page.pixel(area.right(), y))});
-    std::nth_element(edge.begin(), edge.begin() + qsizetype(edge.size() / 2), edge.end());
-    const int paper = edge[edge.size() / 2];
+    const auto middle = edge.begin() + qsizetype(edge.size() / 2);
+    std::nth_element(edge.begin(), middle, edge.end());
+    return *middle;
+}
+
+// A word's box as poppler gives it runs from the font's ascent to its descent;
+// the box of its ink is what a scan's words have, and what a hotspot should hug.
+// Ink is what stands out from the paper or picture behind the word.
+QRectF inkBox(const QImage& page, const QRectF& box)
+{
+    const QRect area = box.toAlignedRect() & page.rect();
+    if (area.isEmpty())
+        return box;
+    const int paper = paperGrey(page, area);
     QRect ink;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
