@@ -15,7 +15,7 @@ build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer
   libzip-dev zlib1g-dev imagemagick fonts-dejavu-core fonts-noto-cjk librsvg2-bin python3-fonttools
   libpoppler-qt6-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng)
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
-  fonts-arphic-uming fonts-noto-cjk)
+  fonts-arphic-uming fonts-noto-cjk tesseract-ocr-eng)
 content_packages=(espeak-ng lame haxe)
 # CPack's Debian packages: dpkg-shlibdeps finds the libraries, file finds the programs.
 package_packages=(dpkg-dev file)
