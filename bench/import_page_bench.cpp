@@ -1,0 +1,89 @@
+// A page imported whole: read into its picture and words, then its hotspots
+// proposed. Each page of the test book (tests/fixtures/import) is timed as a
+// PDF page read from its text and as its 300 dpi scan read by OCR, the lesson
+// page's scan also as a PDF page that is only that picture; each row
+// also gives how well the proposals find the page's true boxes (found: true
+// boxes found by exactly one proposal; stray: proposals that find none).
+// The book's totals follow the rows.
+//
+// Goals: a PDF page within 1 s, a scanned page within 5 s; found at least
+// 95 % (PDF) and 90 % (scan), stray at most 5 %.
+
+#include "importer/layout.h"
+#include "importer/page_source.h"
+#include "platform/files/error.h"
+#include "tests/fixtures/import/book_truth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+const QString bookDir = QStringLiteral(IMPORT_DIR);
+
+// Each kind's matches, over its pages, for the totals.
+std::map<std::string, Matches> totals;
+
+void importPage(benchmark::State& state, const std::string& kind, const BookPage& page, const std::string& name)
+{
+    const QString source = bookDir + QLatin1Char('/') + page.source;
+    std::vector<Proposal> proposals;
+    for (auto _ : state) {
+        const SourcePage read = readSourcePage(source, page.page);
+        proposals = proposeHotspots(read.words, page.screen, read.image.size());
+        benchmark::DoNotOptimize(proposals);
+    }
+    const Matches matches = match(readTruth(bookDir + QLatin1Char('/') + page.truth), proposals);
+    state.counters["found%"] = 100 * matches.foundShare();
+    state.counters["stray%"] = 100 * matches.unmatchedShare();
+    state.counters["proposals"] = matches.proposals;
+    // Repetitions give the same proposals: counted once.
+    totals.try_emplace(kind + '/' + name, matches);
+}
+
+void registerPages(const std::string& kind, const std::vector<BookPage>& pages)
+{
+    for (const BookPage& page : pages) {
+        const std::string name = page.source.toStdString() + " page " + std::to_string(page.page);
+        benchmark::RegisterBenchmark(("import/" + kind + '/' + name).c_str(),
+                                     importPage, kind, page, name)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2);
+    }
+}
+
+void printTotal(const std::string& kind)
+{
+    Matches total;
+    for (const auto& [name, matches] : totals) {
+        if (name.starts_with(kind + '/'))
+            total += matches;
+    }
+    std::printf("%s: %d of %d true boxes found (%.1f %%), %d of %d proposals stray (%.1f %%)\n", kind.c_str(),
+                total.found, total.truths, 100 * total.foundShare(), total.unmatched, total.proposals,
+                100 * total.unmatchedShare());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    registerPages("pdf", pdfPages());
+    registerPages("scan", scannedPages());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const Error& error) {
+        std::fprintf(stderr, "import_page_bench: %s (build import_fixtures first)\n", error.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    printTotal("pdf");
+    printTotal("scan");
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "importer/layout.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// Room around the printed words, so that a click on the edge of a letter lands.
+constexpr int padding = 4;
+// Sizes and distances in the page's type size: the usual height of its words.
+constexpr double maxWordGap = 1.0;
+constexpr double minCut = 1.5;
+constexpr double paragraphGap = 0.8;
+constexpr double sizeChange = 1.0 / 3;
+constexpr double bannerSize = 1.6;
+constexpr double bannerTop = 0.25;
+
+// A run of words on one line, close together.
+struct Line {
+    std::vector<PrintedWord> words;
+    QRectF box;
+    double height() const;
+};
+using Block = std::vector<Line>;
+// A block's lines, each row level with each other, left to right.
+using Rows = std::vector<std::vector<Line>>;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + qsizetype(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+double medianHeight(const std::vector<PrintedWord>& words)
+{
+    std::vector<double> heights;
+    for (const PrintedWord& word : words)
+        heights.push_back(word.box.height());
+    return median(heights);
+}
+
+double Line::height() const
+{
+    return medianHeight(words);
+}
+
+bool isCjk(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana ||
+           script == QChar::Script_Hangul || script == QChar::Script_Bopomofo ||
+           (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool hasLatinLetter(const QString& text)
+{
+    return std::ranges::any_of(text, [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+}
+
+// Neither Chinese nor a mark alone (a stray dash, or the edge of a picture read as one).
+bool isPrintedWord(const PrintedWord& word)
+{
+    const QList<uint> characters = word.text.toUcs4();
+    return std::ranges::any_of(word.text, [](QChar c) { return c.isLetterOrNumber(); }) &&
+           std::ranges::none_of(characters, [](uint c) { return isCjk(char32_t(c)); });
+}
+
+bool isEnglish(const Line& line)
+{
+    return std::ranges::any_of(line.words, [](const PrintedWord& word) { return hasLatinLetter(word.text); });
+}
+
+double verticalOverlap(const QRectF& a, const QRectF& b)
+{
+    return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+}
+
+void add(Line& line, const PrintedWord& word)
+{
+    line.words.push_back(word);
+    line.box = line.box.isNull() ? word.box : line.box.united(word.box);
+}
+
+// The line the word continues, if any: the one it is most level with among
+// those whose last word ends just before it.
+Line* lineContinued(std::vector<Line>& lines, const PrintedWord& word)
+{
+    Line* best = nullptr;
+    double bestOverlap = 0;
+    for (Line& line : lines) {
+        const QRectF& last = line.words.back().box;
+        const double size = std::max(line.height(), word.box.height());
+        const double gap = word.box.left() - last.right();
+        const double overlap = verticalOverlap(last, word.box);
+        if (gap > -size / 2 && gap < maxWordGap * size &&
+            overlap >= 0.5 * std::min(last.height(), word.box.height()) && overlap > bestOverlap) {
+            best = &line;
+            bestOverlap = overlap;
+        }
+    }
+    return best;
+}
+
+std::vector<Line> linesOf(std::vector<PrintedWord> words)
+{
+    std::ranges::sort(words, {}, [](const PrintedWord& word) { return word.box.left(); });
+    std::vector<Line> lines;
+    for (const PrintedWord& word : words) {
+        if (Line* line = lineContinued(lines, word))
+            add(*line, word);
+        else
+            add(lines.emplace_back(), word);
+    }
+    return lines;
+}
+
+bool isBanner(const Line& line, double size, QSize page)
+{
+    return line.height() >= bannerSize * size && line.box.top() < bannerTop * page.height();
+}
+
+// Splits the lines where an empty strip at least `cut` wide runs across all
+// of them, along one axis: `start` and `end` give a line's extent across it.
+template <typename Start, typename End>
+std::vector<std::vector<Line>> splitAtGaps(std::vector<Line> lines, double cut, Start start, End end)
+{
+    std::ranges::sort(lines, {}, start);
+    std::vector<std::vector<Line>> parts;
+    double reached = -1e9;
+    for (Line& line : lines) {
+        if (parts.empty() || start(line) - reached >= cut)
+            parts.emplace_back();
+        reached = std::max(reached, end(line));
+        parts.back().push_back(std::move(line));
+    }
+    return parts;
+}
+
+void cutIntoBlocks(std::vector<Line> lines, double size, std::vector<Block>& blocks)
+{
+    const double cut = minCut * size;
+    auto parts = splitAtGaps(lines, cut, [](const Line& l) { return l.box.left(); },
+                             [](const Line& l) { return l.box.right(); });
+    if (parts.size() == 1)
+        parts = splitAtGaps(std::move(lines), cut, [](const Line& l) { return l.box.top(); },
+                            [](const Line& l) { return l.box.bottom(); });
+    if (parts.size() == 1) {
+        blocks.push_back(std::move(parts.front()));
+        return;
+    }
+    for (std::vector<Line>& part : parts)
+        cutIntoBlocks(std::move(part), size, blocks);
+}
+
+Rows rowsOf(Block block)
+{
+    std::ranges::sort(block, {}, [](const Line& line) { return line.box.center().y(); });
+    Rows rows;
+    for (Line& line : block) {
+        if (rows.empty() || line.box.center().y() > rows.back().front().box.bottom())
+            rows.emplace_back();
+        rows.back().push_back(std::move(line));
+    }
+    for (std::vector<Line>& row : rows)
+        std::ranges::sort(row, {}, [](const Line& line) { return line.box.left(); });
+    return rows;
+}
+
+QRect padded(const QRectF& box, QSize page)
+{
+    return box.toAlignedRect().adjusted(-padding, -padding, padding, padding) & QRect(QPoint(0, 0), page);
+}
+
+QString textOf(const std::vector<PrintedWord>& words)
+{
+    QStringList texts;
+    for (const PrintedWord& word : words)
+        texts.append(word.text);
+    return texts.join(QLatin1Char(' '));
+}
+
+QRectF boxOf(const std::vector<PrintedWord>& words)
+{
+    QRectF box = words.front().box;
+    for (const PrintedWord& word : words)
+        box = box.united(word.box);
+    return box;
+}
+
+void proposeWords(const std::vector<Block>& blocks, QSize page, std::vector<Proposal>& proposals)
+{
+    for (const Block& block : blocks) {
+        for (const std::vector<Line>& row : rowsOf(block)) {
+            for (const Line& line : row)
+                proposals.push_back({padded(line.box, page), textOf(line.words)});
+        }
+    }
+}
+
+// The word's text ends a sentence.
+bool endsSentence(const QString& text)
+{
+    static const QRegularExpression end(QStringLiteral("[.?!][\"'”’)\\]]*$"));
+    static const QRegularExpression title(QStringLiteral("^(Mr|Mrs|Ms|Dr)\\.$"));
+    return end.match(text).hasMatch() && !title.match(text).hasMatch();
+}
+
+// The paragraph goes on from one row to the next.
+bool continues(const std::vector<Line>& row, const std::vector<Line>& next)
+{
+    const double size = row.front().height();
+    const double nextSize = next.front().height();
+    double bottom = 0;
+    double top = 1e9;
+    for (const Line& line : row)
+        bottom = std::max(bottom, line.box.bottom());
+    for (const Line& line : next)
+        top = std::min(top, line.box.top());
+    return top - bottom <= paragraphGap * size && std::abs(nextSize - size) <= sizeChange * size;
+}
+
+// A sentence as it is read: its words, row by row.
+using Sentence = std::vector<std::vector<PrintedWord>>;
+
+std::vector<Sentence> sentencesOf(const Block& block)
+{
+    const Rows rows = rowsOf(block);
+    std::vector<Sentence> sentences;
+    Sentence open;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        open.emplace_back();
+        for (const Line& line : rows[r]) {
+            for (const PrintedWord& word : line.words) {
+                open.back().push_back(word);
+                if (endsSentence(word.text)) {
+                    sentences.push_back(std::move(open));
+                    open = {{}};
+                }
+            }
+        }
+        std::erase_if(open, [](const std::vector<PrintedWord>& part) { return part.empty(); });
+        if (!open.empty() && (r + 1 == rows.size() || !continues(rows[r], rows[r + 1])))
+            sentences.push_back(std::exchange(open, {}));
+    }
+    return sentences;
+}
+
+// The box would reach over a word that is not one of the sentence's own
+// (a word is known by its box: no two printed words share one).
+bool coversOthers(const QRectF& box, const std::vector<PrintedWord>& own, const std::vector<PrintedWord>& all)
+{
+    return std::ranges::any_of(all, [&](const PrintedWord& word) {
+        const QRectF shared = box.intersected(word.box);
+        return shared.width() * shared.height() > 0.1 * word.box.width() * word.box.height() &&
+               std::ranges::none_of(own, [&](const PrintedWord& mine) { return mine.box == word.box; });
+    });
+}
+
+void proposeSentences(const std::vector<Block>& blocks, const std::vector<PrintedWord>& all, QSize page,
+                      std::vector<Proposal>& proposals)
+{
+    for (const Block& block : blocks) {
+        for (const Sentence& sentence : sentencesOf(block)) {
+            std::vector<PrintedWord> words;
+            for (const std::vector<PrintedWord>& part : sentence)
+                words.insert(words.end(), part.begin(), part.end());
+            const QRectF box = boxOf(words);
+            if (!coversOthers(box, words, all)) {
+                proposals.push_back({padded(box, page), textOf(words)});
+                continue;
+            }
+            for (const std::vector<PrintedWord>& part : sentence)
+                proposals.push_back({padded(boxOf(part), page), textOf(part)});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Proposal> proposeHotspots(const std::vector<PrintedWord>& words, ReadingScreen screen, QSize page)
+{
+    std::vector<PrintedWord> printed;
+    std::ranges::copy_if(words, std::back_inserter(printed), isPrintedWord);
+    const double size = medianHeight(printed);
+    std::vector<Line> lines = linesOf(printed);
+    std::erase_if(lines, [&](const Line& line) { return !isEnglish(line) || isBanner(line, size, page); });
+    std::vector<PrintedWord> kept;
+    for (const Line& line : lines)
+        kept.insert(kept.end(), line.words.begin(), line.words.end());
+
+    std::vector<Block> blocks;
+    if (!lines.empty())
+        cutIntoBlocks(std::move(lines), size, blocks);
+    std::vector<Proposal> proposals;
+    if (screen == ReadingScreen::Words)
+        proposeWords(blocks, page, proposals);
+    else
+        proposeSentences(blocks, kept, page, proposals);
+    return proposals;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "importer/page_source.h"
+#include "textbook/hotspot_page.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+// A hotspot the importer proposes: where it lies, in the page's pixels, and
+// the words it covers.
+struct Proposal {
+    QRect box;
+    QString text;
+};
+
+// Proposes the hotspots of a page from its printed words, in reading order.
+//
+// What gets no hotspot, as it is no part of the lesson:
+// - Chinese (any word with a CJK character or CJK punctuation) and anything
+//   without a Latin letter, so a line of numbers alone (a page number) too;
+// - a banner heading: a line whose type is at least 1.6 times the page's usual
+//   size and that starts in the top quarter of the page ("Unit 1 Hello!").
+//
+// Words make lines: a word joins the line it sits level with (half its height
+// or more shared) when the gap to that line's last word is under the type's
+// height; a wider gap starts another line. Lines make blocks, which are the
+// columns: the page is cut at an empty vertical strip wider than 1.5 times the
+// type size (columns, which are read left to right), else at an empty
+// horizontal strip as wide (bands, read top to bottom), and each part again,
+// until neither cut is found. Within a block, lines are read top to bottom,
+// and those level with each other left to right.
+//
+// Word screen: one hotspot per line of a block: a word, or a phrase of words
+// close together on one line ("pencil box").
+// Lesson screen: one hotspot per sentence. A sentence ends at a word ending
+// in . ? or ! (before any closing quote or bracket; not after Mr, Mrs, Ms or
+// Dr), at the end of a paragraph (a gap to the next line of over 0.8 times
+// the type size, a change of type size of over a third, or the end of a block).
+// Two sentences on one line are two hotspots. A sentence over several lines
+// is ONE hotspot, the box holding all its lines, so that a click anywhere on
+// it plays it; where that box would reach over another sentence's words, the
+// sentence is given one hotspot per line instead, each with its line's words.
+//
+// Each box is the words' box with a few pixels to spare, so that a pupil's
+// click on the edge of a letter lands, kept within PAGE. All of them are
+// proposed, however many: the caller decides how many a page can keep.
+std::vector<Proposal> proposeHotspots(const std::vector<PrintedWord>& words, ReadingScreen screen, QSize page);

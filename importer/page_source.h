@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+// One word printed on a page, as read from it; its box in the page's pixels.
+struct PrintedWord {
+    QString text;
+    QRectF box;
+};
+
+// A textbook page to import: its picture and the words printed on it.
+struct SourcePage {
+    QImage image;                    // the page at 300 dpi (a PDF) or in the scan's own pixels
+    std::vector<PrintedWord> words;  // in the same pixels
+    bool recognised = false;         // the words came from OCR
+};
+
+// The resolution pages of a PDF are drawn and read at: fine enough for OCR,
+// and what the page's boxes are given in.
+inline constexpr double pageDpi = 300;
+
+// Reads page PAGE (counted from 1) of SOURCE: a PDF, or a JPEG or PNG picture
+// of a scanned page (PAGE must then be 1); which it is goes by the file's
+// first bytes, not its name.
+// A PDF page with text of its own is read from that text (poppler's word
+// boxes, no OCR). A scan, or a PDF page that is only a picture, is read by
+// Tesseract (English) as a 300 dpi page; words it is unsure of are left out,
+// as they are mostly pictures and Chinese text taken for letters.
+// A non-empty REGION (in the page's pixels) crops the page to it: only the
+// words wholly inside it are kept, moved with it.
+// Throws Error, one line naming the file: it cannot be read, is neither a PDF
+// nor a picture, is a damaged or encrypted PDF, has no such page, or the
+// region is not inside the page.
+SourcePage readSourcePage(const QString& source, int page = 1, const QRect& region = {});
+
+// How many pages the PDF holds. Throws Error as readSourcePage does.
+int pdfPageCount(const QString& pdf);
+
+// Page PAGE of SOURCE drawn WIDTH pixels wide, keeping its proportions, for a
+// page chooser: no words are read. Throws Error as readSourcePage does.
+QImage pageThumbnail(const QString& source, int page, int width);

@@ -1,0 +1,270 @@
+#include "importer/layout.h"
+#include "importer/page_source.h"
+#include "platform/files/error.h"
+#include "platform/media/jpeg_writer.h"
+#include "platform/media/picture.h"
+#include "tests/fixtures/import/book_truth.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const QString bookDir = QStringLiteral(IMPORT_DIR);
+
+QString inBook(const QString& name)
+{
+    return bookDir + QLatin1Char('/') + name;
+}
+
+QStringList textsOf(const std::vector<Proposal>& proposals)
+{
+    QStringList texts;
+    for (const Proposal& proposal : proposals)
+        texts.append(proposal.text);
+    return texts;
+}
+
+Matches matchPages(const std::vector<BookPage>& pages, bool recognised)
+{
+    Matches all;
+    for (const BookPage& page : pages) {
+        const SourcePage source = readSourcePage(inBook(page.source), page.page);
+        EXPECT_EQ(source.recognised, recognised) << page.source.toStdString();
+        const std::vector<TrueBox> truths = readTruth(inBook(page.truth));
+        const Matches matches = match(truths, proposeHotspots(source.words, page.screen, source.image.size()));
+        // Read in the order the book's truth gives: column by column, top to bottom.
+        EXPECT_TRUE(std::ranges::is_sorted(matches.foundInOrder)) << page.truth.toStdString();
+        all += matches;
+    }
+    return all;
+}
+
+TEST(ImportBook, PdfPagesAreReadFromTheirTextAndProposalsFindTheTrueBoxes)
+{
+    const Matches matches = matchPages(pdfPages(), false);
+    EXPECT_GE(matches.foundShare(), 0.95) << matches.found << " of " << matches.truths;
+    EXPECT_LE(matches.unmatchedShare(), 0.05) << matches.unmatched << " of " << matches.proposals;
+}
+
+TEST(ImportBook, ScannedPagesAreRecognisedAndProposalsFindTheTrueBoxes)
+{
+    const Matches matches = matchPages(scannedPages(), true);
+    EXPECT_GE(matches.foundShare(), 0.90) << matches.found << " of " << matches.truths;
+    EXPECT_LE(matches.unmatchedShare(), 0.05) << matches.unmatched << " of " << matches.proposals;
+}
+
+TEST(ImportBook, PdfPageIsDrawnAt300DpiAndCounted)
+{
+    const SourcePage page = readSourcePage(inBook(QStringLiteral("book.pdf")), 1);
+    // 185 x 260 mm, as whole points
+    EXPECT_NEAR(page.image.width(), 185 / 25.4 * 300, 3);
+    EXPECT_NEAR(page.image.height(), 260 / 25.4 * 300, 3);
+    EXPECT_EQ(pdfPageCount(inBook(QStringLiteral("book.pdf"))), 2);
+    const QImage thumbnail = pageThumbnail(inBook(QStringLiteral("book.pdf")), 2, 200);
+    EXPECT_EQ(thumbnail.width(), 200);
+    EXPECT_NEAR(thumbnail.height(), 200 * 260 / 185.0, 2);
+    EXPECT_EQ(pageThumbnail(inBook(QStringLiteral("words-scan.jpg")), 1, 300).width(), 300);
+}
+
+TEST(ImportBook, RegionCropsThePictureAndKeepsTheWordsInsideMoved)
+{
+    const QString pdf = inBook(QStringLiteral("book.pdf"));
+    const SourcePage whole = readSourcePage(pdf, 2);
+    // The column beside the picture.
+    const QRect region(1350, 950, 800, 330);
+    const SourcePage part = readSourcePage(pdf, 2, region);
+    EXPECT_EQ(part.image, whole.image.copy(region));
+    QStringList inside;
+    for (const PrintedWord& word : whole.words) {
+        if (QRectF(region).contains(word.box))
+            inside.append(word.text);
+    }
+    QStringList kept;
+    for (const PrintedWord& word : part.words) {
+        kept.append(word.text);
+        EXPECT_TRUE(QRectF(part.image.rect()).contains(word.box)) << word.text.toStdString();
+    }
+    EXPECT_EQ(kept, inside);
+    const QStringList sentences = {QStringLiteral("Look at the sun."), QStringLiteral("It is big and yellow."),
+                                   QStringLiteral("Can you see it?")};
+    EXPECT_EQ(textsOf(proposeHotspots(part.words, ReadingScreen::Lessons, part.image.size())), sentences);
+
+    // A scan's part is recognised alone.
+    const SourcePage scanned = readSourcePage(inBook(QStringLiteral("lesson-scan.jpg")), 1, region);
+    EXPECT_EQ(scanned.image.size(), region.size());
+    EXPECT_EQ(textsOf(proposeHotspots(scanned.words, ReadingScreen::Lessons, scanned.image.size())), sentences);
+}
+
+TEST(ImportBook, RefusesWhatItCannotRead)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.pdf"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("Words for unit 1\n") > 0);
+    file.close();
+    const QString damaged = dir.filePath(QStringLiteral("damaged.pdf"));
+    QFile::copy(inBook(QStringLiteral("book.pdf")), damaged);
+    ASSERT_TRUE(QFile::resize(damaged, 400));
+    const QString pdf = inBook(QStringLiteral("book.pdf"));
+    const QString scan = inBook(QStringLiteral("words-scan.jpg"));
+    struct Refusal {
+        const char* what;
+        std::function<void()> read;
+        QString named;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"not a PDF or picture", [&] { readSourcePage(text); }, text, "is neither a PDF nor a JPEG or PNG picture"},
+        {"missing", [&] { readSourcePage(dir.filePath(QStringLiteral("gone.pdf"))); }, dir.filePath(QStringLiteral("gone.pdf")), "Cannot open file"},
+        {"damaged PDF", [&] { readSourcePage(damaged); }, damaged, "cannot be read: it is damaged"},
+        {"encrypted PDF", [&] { readSourcePage(inBook(QStringLiteral("locked.pdf"))); }, inBook(QStringLiteral("locked.pdf")), "is encrypted"},
+        {"page after the last", [&] { readSourcePage(pdf, 3); }, pdf, "has no page 3: its pages are 1 to 2"},
+        {"page 0", [&] { readSourcePage(pdf, 0); }, pdf, "has no page 0"},
+        {"second page of a picture", [&] { readSourcePage(scan, 2); }, scan, "is a picture of one page: it has no page 2"},
+        {"region past the edge", [&] { readSourcePage(pdf, 1, QRect(2000, 100, 400, 400)); }, pdf, "is not inside the page"},
+        {"region before the edge", [&] { readSourcePage(scan, 1, QRect(-1, 0, 100, 100)); }, scan, "is not inside the page"},
+        {"count of a picture", [&] { pdfPageCount(scan); }, scan, "is not a PDF"},
+        {"thumbnail of a missing page", [&] { pageThumbnail(pdf, 5, 100); }, pdf, "has no page 5"},
+    };
+    for (const Refusal& refusal : refusals) {
+        try {
+            refusal.read();
+            ADD_FAILURE() << refusal.what << ": read";
+        } catch (const Error& error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(refusal.named)) << refusal.what << ": " << error.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(refusal.says))) << refusal.what << ": " << error.what();
+            EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << refusal.what;
+        }
+    }
+}
+
+TEST(JpegWriter, RoundTripKeepsThePicture)
+{
+    QImage picture(301, 203, QImage::Format_ARGB32);
+    picture.fill(QColor(250, 244, 230));
+    QPainter painter(&picture);
+    painter.fillRect(20, 20, 120, 80, QColor(200, 30, 30));
+    painter.fillRect(160, 100, 120, 80, QColor(30, 60, 180));
+    painter.end();
+    const QImage decoded = decodeJpeg(encodeJpeg(picture, 90));
+    ASSERT_EQ(decoded.size(), picture.size());
+    double difference = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = picture.pixel(x, y);
+            const QRgb b = decoded.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    EXPECT_LT(difference / (3.0 * picture.width() * picture.height()), 3.0);
+    // Well inside a flat area, the colour itself.
+    EXPECT_NEAR(qRed(decoded.pixel(80, 60)), 200, 6);
+    EXPECT_NEAR(qBlue(decoded.pixel(220, 140)), 180, 6);
+    // A lower quality gives fewer bytes.
+    EXPECT_LT(encodeJpeg(picture, 30).size(), encodeJpeg(picture, 95).size());
+}
+
+TEST(JpegWriter, RefusesAnEmptyPictureAndQualityOutOfRange)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    EXPECT_THROW(encodeJpeg(QImage()), Error);
+    EXPECT_THROW(encodeJpeg(picture, 0), Error);
+    EXPECT_THROW(encodeJpeg(picture, 101), Error);
+}
+
+// Hand-made pages: words of a line, each character `size` * 0.5 wide, a space
+// `size` * 0.3, the box `size` high.
+std::vector<PrintedWord> line(double left, double top, double size, const QString& text)
+{
+    std::vector<PrintedWord> words;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const double width = word.size() * size * 0.5;
+        words.push_back({word, QRectF(left, top, width, size)});
+        left += width + size * 0.3;
+    }
+    return words;
+}
+
+std::vector<PrintedWord> lines(std::initializer_list<std::vector<PrintedWord>> parts)
+{
+    std::vector<PrintedWord> words;
+    for (const std::vector<PrintedWord>& part : parts)
+        words.insert(words.end(), part.begin(), part.end());
+    return words;
+}
+
+const QSize page(2000, 2800);
+
+TEST(ProposeHotspots, LayoutRules)
+{
+    struct Case {
+        const char* rule;
+        std::vector<PrintedWord> words;
+        ReadingScreen screen;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Chinese, the page number and the banner get none",
+         lines({line(100, 60, 120, "Unit 1 Hello!"), line(100, 500, 50, "apple"), line(100, 570, 40, "苹果"),
+                line(600, 500, 50, "pen 钢笔"), line(1100, 500, 50, "ruler"), line(100, 900, 50, "book"),
+                line(1000, 2700, 40, "12")}),
+         ReadingScreen::Words, {"apple", "book", "pen", "ruler"}},
+        {"words close together make a phrase; far apart, two",
+         lines({line(100, 500, 50, "pencil box"), line(800, 500, 50, "ruler")}),
+         ReadingScreen::Words, {"pencil box", "ruler"}},
+        {"two sentences on one line are two",
+         line(100, 500, 50, "Hello! I'm Lily. What's your name?"),
+         ReadingScreen::Lessons, {"Hello!", "I'm Lily.", "What's your name?"}},
+        {"a sentence over two lines is one; a title's dot ends none",
+         lines({line(100, 500, 50, "Mr. Wang has a red pencil box"), line(100, 570, 50, "and a blue ruler."),
+                line(100, 640, 50, "Good morning.")}),
+         ReadingScreen::Lessons, {"Mr. Wang has a red pencil box and a blue ruler.", "Good morning."}},
+        {"a paragraph's end ends a sentence",
+         lines({line(100, 500, 50, "Let's talk"), line(100, 640, 50, "Hello")}),
+         ReadingScreen::Lessons, {"Let's talk", "Hello"}},
+        {"a sentence whose box would cover another's words goes by its lines",
+         lines({line(100, 500, 50, "Hi. This is my"), line(100, 570, 50, "friend Tom.")}),
+         ReadingScreen::Lessons, {"Hi.", "This is my", "friend Tom."}},
+        {"columns are read one after the other, each top to bottom",
+         lines({line(1100, 450, 50, "Look at the sun."), line(100, 500, 50, "Hello!"), line(1100, 550, 50, "It is big."),
+                line(100, 600, 50, "Good morning.")}),
+         ReadingScreen::Lessons, {"Hello!", "Good morning.", "Look at the sun.", "It is big."}},
+        {"a heading across both columns comes first",
+         lines({line(100, 300, 50, "Read and say what you see in the big park today"), line(1100, 450, 50, "Look at the sun."),
+                line(100, 500, 50, "Hello!"), line(1100, 550, 50, "It is big."), line(100, 600, 50, "Good morning.")}),
+         ReadingScreen::Lessons, {"Read and say what you see in the big park today", "Hello!", "Good morning.",
+                                  "Look at the sun.", "It is big."}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textsOf(proposeHotspots(c.words, c.screen, page)), c.expected) << c.rule;
+}
+
+TEST(ProposeHotspots, BoxesHoldTheirWordsWithRoomToSpareAndStayOnThePage)
+{
+    const std::vector<PrintedWord> words = lines({line(0, 0, 50, "This is my red pencil box"),
+                                                  line(0, 70, 50, "and my blue ruler."), line(1200, 2740, 50, "Bye.")});
+    const std::vector<Proposal> proposals = proposeHotspots(words, ReadingScreen::Lessons, page);
+    ASSERT_EQ(proposals.size(), 2u);
+    QRectF printed;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        printed = printed.united(words[i].box);
+    // Both lines in one box, a few pixels more at the right and bottom; the page's edge at the left and top.
+    EXPECT_EQ(proposals[0].box.topLeft(), QPoint(0, 0));
+    EXPECT_GE(proposals[0].box.right(), printed.right() + 2);
+    EXPECT_LE(proposals[0].box.right(), printed.right() + 8);
+    EXPECT_GE(proposals[0].box.bottom(), printed.bottom() + 2);
+    EXPECT_LE(proposals[0].box.bottom(), printed.bottom() + 8);
+    EXPECT_TRUE(QRect(QPoint(0, 0), page).contains(proposals[1].box));
+    EXPECT_TRUE(proposals[1].box.contains(words.back().box.toAlignedRect()));
+}
+
+}  // namespace
