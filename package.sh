@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and its demo content, and makes
-# the Debian package build/pelomi_VERSION_ARCH.deb with CPack.
+# Installs what is missing, builds the programs and the demo content, and makes
+# the Debian packages build/pelomi_VERSION_ARCH.deb (the pupil's program) and
+# build/pelomi-editor_VERSION_ARCH.deb (the content editor) with CPack.
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 

@@ -15,10 +15,9 @@ import subprocess
 import tempfile
 import time
 
-from harness import (Desktop, Failure, Pupil, check, make_tone, page_difference, picture_pixels,
-                     run_test, wait_for)
+from harness import (EDITOR_TITLE, Desktop, Failure, Pupil, check, ere, make_tone, page_difference,
+                     picture_pixels, run_test, wait_for)
 
-EDITOR_TITLE = "Pelomi 内容编辑器 (Content editor) - %s"
 PAPER = (0xFF, 0xFD, 0xF5)   # the demo pages' paper
 TONES = {"t1.mp3": 600, "t2.mp3": 1200}
 WORD = (254, 300, 100, 33)    # "orange" on word-2.JPG, in picture pixels
@@ -57,11 +56,6 @@ def picture_origin(pupil, wid, picture):
 
     best = min(((x + dx, y + dy) for dx in range(-8, 3) for dy in range(-8, 3)), key=lambda o: mismatch(*o))
     return best[0] - cx, best[1] - cy
-
-
-def ere(text):
-    """text as a POSIX extended regular expression matching it literally."""
-    return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
 
 
 def make_page(pupil, editor, folder):

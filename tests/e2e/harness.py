@@ -32,6 +32,15 @@ SKY = (0xDF, 0xF3, 0xFF)
 RIGHT_ANSWER = (0x66, 0xCC, 0x66)
 
 
+# The editor's window, on a folder.
+EDITOR_TITLE = "Pelomi 内容编辑器 (Content editor) - %s"
+
+
+def ere(text):
+    """text as a POSIX extended regular expression matching it literally (window titles are searched by one)."""
+    return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
+
+
 def near(pixel, colour, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 

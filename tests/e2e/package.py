@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""The Debian package as a family's computer gets it. Unpacked into a
-temporary root (dpkg-deb -x), it holds every file the program opens at run
-time, laid out as in the build tree; its menu entry and metainfo pass their
-validators and lintian finds no error. Then the program is started from the
-menu entry's Exec line, under that root, on a virtual display with its own
-sound server: the demo textbook shows, a click sounds, and the game plays
-(Ruffle and the movie are found through bin/'s link). Last, a textbook pack
-made with the packaged editor is known by its type, by name and by its first
-bytes, and a double click on it (xdg-open) opens it in the program."""
+"""The Debian packages as a family's computer gets them: pelomi, the pupil's
+program, and pelomi-editor, the content editor, which depends on the pupil's
+package of the same version and brings what only the editor needs. Each is
+unpacked on its own (dpkg-deb -x) and holds its own files, none of the
+other's; the pupil's holds every file the program opens at run time, laid out
+as in the build tree; their menu entries and metainfo pass their validators
+and lintian finds no error in either. Then both are unpacked into one
+temporary root, as installing both lays them out, and each program is started
+from its menu entry's Exec line, under that root, on a virtual display with
+its own sound server: the demo textbook shows, a click sounds, and the game
+plays (Ruffle and the movie are found through bin/'s link); the editor's
+window opens. Last, a textbook pack made with the packaged editor is known by
+its type, by name and by its first bytes, and a double click on it (xdg-open)
+opens it in the program."""
 import glob
 import os
 import re
@@ -17,20 +22,34 @@ import struct
 import subprocess
 import tempfile
 
-from harness import (RATE, SKY, WINDOW, Desktop, Pupil, check, near, page_difference, picture_pixels,
-                     run_test, wait_for)
+from harness import (EDITOR_TITLE, RATE, SKY, WINDOW, Desktop, Pupil, check, ere, near, page_difference,
+                     picture_pixels, run_test, wait_for)
 
 PRIVATE = "usr/lib/pelomi"
 DEMO = "usr/share/pelomi/demo"
 
-# What the programs open from their own folder at run time, as the build tree
-# lays it out beside the executable (glob patterns). The package's private
+# What each package's programs open from their own folder at run time, as the
+# build tree lays it out beside the executable (glob patterns). The private
 # folder holds the same files under the same names.
-PRIVATE_FILES = [
-    "pelomi", "pelomi-editor", "pelomi-player",
+PUPIL_FILES = [
+    "pelomi", "pelomi-player",
     "game2.swf",
     "ruffle/ruffle.js", "ruffle/core.ruffle.*.js", "ruffle/*.wasm", "ruffle/LICENSE*",
 ]
+EDITOR_FILES = ["pelomi-editor"]
+# What the editor alone brings: the package its menu entry, manual page and
+# metainfo come in, none of them in the pupil's.
+EDITOR_OWN = ["usr/lib/pelomi/pelomi-editor", "usr/bin/pelomi-editor",
+              "usr/share/applications/org.pelomi.pelomi.editor.desktop",
+              "usr/share/man/man1/pelomi-editor.1.gz",
+              "usr/share/metainfo/org.pelomi.pelomi.editor.metainfo.xml"]
+# What only the editor needs at run time, by package name: PDF pages, text
+# recognition, the MP3 encoder. (Debian 12's LAME and PulseAudio plug-ins are
+# in gstreamer1.0-plugins-good with the MP3 decoder the pupil's program needs;
+# gstreamer1.0-pulseaudio, now transitional, and lame's own library are not.)
+EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|gstreamer1\.0-pulseaudio")
+EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good"]
+COPYRIGHT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging/debian/copyright")
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 MENU_SIZE = (1006, 715)
@@ -66,12 +85,17 @@ def same_bytes(a, b):
         return fa.read() == fb.read()
 
 
-def check_contents(root, build, lessons, xpm):
-    for program in ("pelomi", "pelomi-editor"):
-        link = os.path.join(root, "usr/bin", program)
-        check(os.path.islink(link) and os.readlink(link) == "../lib/pelomi/" + program,
-              "usr/bin/%s is a relative link to ../lib/pelomi/%s" % (program, program))
-    for pattern in PRIVATE_FILES:
+def files_of(root):
+    return {os.path.relpath(os.path.join(folder, name), root)
+            for folder, _, names in os.walk(root) for name in names}
+
+
+def check_private(root, build, program, patterns):
+    """The program's link in bin/, and the files of its private folder as built."""
+    link = os.path.join(root, "usr/bin", program)
+    check(os.path.islink(link) and os.readlink(link) == "../lib/pelomi/" + program,
+          "usr/bin/%s is a relative link to ../lib/pelomi/%s" % (program, program))
+    for pattern in patterns:
         built = sorted(glob.glob(os.path.join(build, pattern)))
         check(built, "the build tree holds %s" % pattern)
         for path in built:
@@ -82,16 +106,56 @@ def check_contents(root, build, lessons, xpm):
                 check(os.access(installed, os.X_OK), "%s/%s is executable" % (PRIVATE, name))
             else:
                 check(same_bytes(path, installed), "%s/%s is the built file" % (PRIVATE, name))
+
+
+def menu_entry(root, program):
+    """The package's one menu entry, which starts `program`."""
+    entries = sorted(glob.glob(os.path.join(root, "usr/share/applications/*.desktop")))
+    execs = [os.path.basename(shlex.split(entry_value(e, "Exec"))[0]) for e in entries]
+    check(execs == [program], "one menu entry, starting %s (%s)" % (program, execs))
+    return entries[0]
+
+
+def check_split(pupil_root, editor_root, debs):
+    """Each package holds its own files and the source's copyright; the editor's
+    depends on the pupil's of the same version and brings what only it needs."""
+    pupil, editor = files_of(pupil_root), files_of(editor_root)
+    check(not pupil & editor, "the packages share no file (%s)" % sorted(pupil & editor))
+    check(set(EDITOR_OWN) <= editor and not set(EDITOR_OWN) & pupil,
+          "the editor's program, menu entry, manual page and metainfo are in pelomi-editor only (%s)"
+          % sorted(set(EDITOR_OWN) - editor))
+    check(not any(os.path.basename(f).startswith("pelomi-editor") for f in pupil),
+          "nothing of the editor in pelomi")
+    for root, package in ((pupil_root, "pelomi"), (editor_root, "pelomi-editor")):
+        docs = os.path.join(root, "usr/share/doc", package)
+        check(same_bytes(os.path.join(docs, "copyright"), COPYRIGHT), "%s carries debian/copyright" % package)
+        check(os.path.isfile(os.path.join(docs, "changelog.gz")), "%s carries the changelog" % package)
+
+    fields = {deb: {name: run_tool(["dpkg-deb", "-f", deb, name])[1] for name in ("Package", "Version", "Depends")}
+              for deb in debs}
+    pupil_fields, editor_fields = (fields[deb] for deb in debs)
+    check(pupil_fields["Package"] == "pelomi" and editor_fields["Package"] == "pelomi-editor",
+          "the packages are pelomi and pelomi-editor (%s, %s)" % (pupil_fields["Package"], editor_fields["Package"]))
+    pupil_depends = [d.strip() for d in pupil_fields["Depends"].split(",")]
+    editor_depends = [d.strip() for d in editor_fields["Depends"].split(",")]
+    check(not [d for d in pupil_depends if EDITOR_ONLY_DEPENDS.search(d)],
+          "pelomi depends on nothing only the editor needs (Depends: %s)" % pupil_fields["Depends"])
+    check("pelomi (= %s)" % pupil_fields["Version"] in editor_depends,
+          "pelomi-editor depends on pelomi (= %s) (Depends: %s)" % (pupil_fields["Version"], editor_fields["Depends"]))
+    names = [re.split(r"[ (]", d)[0] for d in editor_depends]
+    check(all(name in names for name in EDITOR_RUN_DEPENDS),
+          "pelomi-editor depends on %s (Depends: %s)" % (", ".join(EDITOR_RUN_DEPENDS), editor_fields["Depends"]))
+
+
+def check_contents(root, build, lessons, xpm):
+    check_private(root, build, "pelomi", PUPIL_FILES)
     names = demo_files(build, lessons)
     wrong = [n for n in names if not os.path.exists(os.path.join(root, DEMO, n))
              or not same_bytes(os.path.join(build, "content", n), os.path.join(root, DEMO, n))]
     check(not wrong, "%s holds the %d pages and clips of the demo textbook as built (wrong: %s)"
           % (DEMO, len(names), wrong))
 
-    entries = sorted(glob.glob(os.path.join(root, "usr/share/applications/*.desktop")))
-    execs = sorted(os.path.basename(shlex.split(entry_value(e, "Exec"))[0]) for e in entries)
-    check(execs == ["pelomi", "pelomi-editor"], "two menu entries: the program's and the editor's (%s)" % execs)
-    entry = next(e for e in entries if os.path.basename(shlex.split(entry_value(e, "Exec"))[0]) == "pelomi")
+    entry = menu_entry(root, "pelomi")
     icon = entry_value(entry, "Icon")
     for size in ICON_SIZES:
         png = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, icon))
@@ -128,21 +192,24 @@ def check_pack_type(root, entry):
     return pack_type
 
 
-def check_validators(root, entry, deb):
-    for desktop in glob.glob(os.path.join(os.path.dirname(entry), "*.desktop")):
+def check_validators(root, deb):
+    """One package's menu entry, metainfo and lintian."""
+    for desktop in glob.glob(os.path.join(root, "usr/share/applications/*.desktop")):
         status, out = run_tool(["desktop-file-validate", desktop])
         check(status == 0 and not out, "desktop-file-validate %s: no error, no warning (%s)"
               % (os.path.basename(desktop), out or "silent"))
-    for metainfo in glob.glob(os.path.join(root, "usr/share/metainfo/*.xml")):
-        status, out = run_tool(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo])
-        issues = [l for l in out.splitlines() if l[:2] in ("E:", "W:")]
-        check(status == 0 and not issues, "appstreamcli validate: no error, no warning (%s)" % out)
+    metainfos = glob.glob(os.path.join(root, "usr/share/metainfo/*.xml"))
+    check(len(metainfos) == 1, "one metainfo file (%s)" % metainfos)
+    status, out = run_tool(["appstreamcli", "validate", "--no-net", "--pedantic", metainfos[0]])
+    issues = [l for l in out.splitlines() if l[:2] in ("E:", "W:")]
+    check(status == 0 and not issues, "appstreamcli validate %s: no error, no warning (%s)"
+          % (os.path.basename(metainfos[0]), out))
     status, out = run_tool(["appstreamcli", "validate-tree", "--no-net", "--pedantic", root])
     issues = [l for l in out.splitlines() if l[:2] in ("E:", "W:")]
     check(status == 0 and not issues, "appstreamcli validate-tree: no error, no warning (%s)" % out)
     status, out = run_tool(["lintian", "--fail-on", "error", "--tag-display-limit", "0", "--display-info", deb])
     print(out)
-    check(status == 0, "lintian reports no error")
+    check(status == 0, "lintian reports no error in %s" % os.path.basename(deb))
     hardening = [line for line in out.splitlines() if " hardening-" in line]
     check(not hardening, "the programs are built with Debian's hardening flags (%s)" % hardening)
 
@@ -220,6 +287,29 @@ def play_from_menu_entry(entry, root, workdir):
         desktop.close()
 
 
+def edit_from_menu_entry(entry, root, workdir):
+    """The editor started as a desktop starts it from its menu entry: no Path, so in the home
+    folder, which it opens; its windows' class is the entry's, and Ctrl+Q ends it."""
+    desktop = Desktop(workdir)
+    try:
+        pupil = Pupil(desktop)
+        home = desktop.env["HOME"]
+        env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
+        editor = subprocess.Popen(exec_line(entry, root), cwd=home, env=env)
+        desktop.procs.append(editor)
+        title = ere(EDITOR_TITLE % home)
+        wid = pupil.window(title, 20)
+        check(True, "the editor's menu entry shows its window, on the home folder")
+        wm_class = pupil.x("xprop", "-id", wid, "WM_CLASS") or ""
+        check(wm_class.endswith('"%s"' % entry_value(entry, "StartupWMClass")),
+              "the editor's class is its entry's StartupWMClass (%s)" % wm_class)
+        pupil.key(title, "ctrl+q")
+        editor.wait(15)
+        check(editor.returncode == 0, "Ctrl+Q ends the editor with status 0")
+    finally:
+        desktop.close()
+
+
 def desktop_data(root, entry, workdir):
     """The environment of a desktop whose data is the package's, installed as the package's triggers
     would: the type database built, the menu entry naming the programs under root."""
@@ -277,19 +367,35 @@ def open_pack_from_desktop(entry, root, workdir, pack_type):
         desktop.close()
 
 
-def run(deb, build, lessons, xpm):
+def unpack(debs, root):
+    for deb in debs:
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    return root
+
+
+def run(deb, editor_deb, build, lessons, xpm):
     workdir = tempfile.mkdtemp(prefix="pelomi-package-")
     try:
-        root = os.path.join(workdir, "root")
-        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-        entry = check_contents(root, build, lessons, xpm)
-        pack_type = check_pack_type(root, entry)
-        check_validators(root, entry, deb)
+        pupil_root = unpack([deb], os.path.join(workdir, "pupil"))
+        editor_root = unpack([editor_deb], os.path.join(workdir, "editor"))
+        check_split(pupil_root, editor_root, (deb, editor_deb))
+        entry = check_contents(pupil_root, build, lessons, xpm)
+        pack_type = check_pack_type(pupil_root, entry)
+        check_private(editor_root, build, "pelomi-editor", EDITOR_FILES)
+        editor_entry = menu_entry(editor_root, "pelomi-editor")
+        check_validators(pupil_root, deb)
+        check_validators(editor_root, editor_deb)
+
+        # Both installed: their entries as the desktop finds them in one tree.
+        root = unpack([deb, editor_deb], os.path.join(workdir, "root"))
+        entry, editor_entry = entry.replace(pupil_root, root), editor_entry.replace(editor_root, root)
         play_from_menu_entry(entry, root, workdir)
+        edit_from_menu_entry(editor_entry, root, tempfile.mkdtemp(dir=workdir))
         open_pack_from_desktop(entry, root, workdir, pack_type)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
 if __name__ == "__main__":
-    run_test(run, deb=None, build="the build tree the package was made from",
+    run_test(run, deb="the pupil's package, pelomi", editor_deb="the editor's package, pelomi-editor",
+             build="the build tree the packages were made from",
              lessons="the demo textbook's sources (lessons.txt)", icon="the program's own icon (pelomi.xpm)")
