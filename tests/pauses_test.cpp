@@ -1,0 +1,162 @@
+// A page's recording cut into its sentences: the clips against where the
+// fixture's maker put each sentence, the tune before them left out, and the
+// tracks that cannot be cut refused.
+#include "importer/pauses.h"
+#include "platform/files/error.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+const QString trackDir = QStringLiteral(TRACK_DIR);
+
+// Where the fixture's maker put the music and each sentence, in seconds.
+struct Sentence { double start = 0; double end = 0; std::string text; };
+struct Truth { double musicEnd = 0; std::vector<Sentence> sentences; };
+
+Truth readTruth(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("The test cannot read " + path.toStdString());
+    Truth truth;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(' ');
+        if (fields[0] == "music")
+            truth.musicEnd = fields[2].toDouble();
+        else
+            truth.sentences.push_back({fields[1].toDouble(), fields[2].toDouble(), fields.mid(3).join(' ').toStdString()});
+    }
+    return truth;
+}
+
+std::vector<int> textLengths(const Truth& truth)
+{
+    std::vector<int> lengths;
+    for (const Sentence& sentence : truth.sentences)
+        lengths.push_back(int(sentence.text.size()));
+    return lengths;
+}
+
+double seconds(qint64 sample, const Track& track) { return double(sample) / track.rate; }
+
+// A boundary between two sentences is good when the first clip ends and the
+// next begins in the pause between them, or at most 150 ms into the speech.
+int goodBoundaries(const std::vector<Span>& clips, const Truth& truth, const Track& track)
+{
+    int good = 0;
+    for (size_t i = 0; i + 1 < clips.size(); ++i) {
+        const Sentence& before = truth.sentences[i];
+        const Sentence& after = truth.sentences[i + 1];
+        const double end = seconds(clips[i].end, track);
+        const double begin = seconds(clips[i + 1].begin, track);
+        good += end >= before.end - 0.15 && end <= after.start && begin >= before.end && begin <= after.start + 0.15;
+    }
+    return good;
+}
+
+// Where the room is as quiet as the fixture's, each clip also holds its
+// whole sentence: the truth marks it where it rises 10 dB above that room.
+enum class Room { AsRecorded, Noisier };
+
+void expectClipsFit(const Track& track, const Truth& truth, Room room = Room::AsRecorded)
+{
+    const std::vector<Span> clips = splitTrack(track, textLengths(truth));
+    ASSERT_EQ(clips.size(), truth.sentences.size());
+    const size_t boundaries = clips.size() - 1;
+    EXPECT_GE(goodBoundaries(clips, truth, track), std::ceil(0.9 * double(boundaries)));
+    // The tune before the first sentence is left out of its clip.
+    EXPECT_GT(seconds(clips[0].begin, track), truth.musicEnd);
+    if (room == Room::Noisier)
+        return;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const Sentence& sentence = truth.sentences[i];
+        const double before = sentence.start - seconds(clips[i].begin, track);
+        const double after = seconds(clips[i].end, track) - sentence.end;
+        // A frame's worth either side of 50-100 ms, for where the room noise hides a soft edge.
+        EXPECT_TRUE(before >= 0.04 && before <= 0.11) << sentence.text << ": begins " << before << " s early";
+        EXPECT_TRUE(after >= 0.04 && after <= 0.11) << sentence.text << ": ends " << after << " s late";
+    }
+}
+
+class SplitEachFormat : public testing::TestWithParam<const char*> {};
+
+TEST_P(SplitEachFormat, ClipsHoldTheirSentences)
+{
+    const Truth truth = readTruth(trackDir + "/page.txt");
+    ASSERT_EQ(truth.sentences.size(), 10u);
+    expectClipsFit(decodeTrack(trackDir + "/page." + GetParam()), truth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, SplitEachFormat, testing::Values("wav", "mp3", "ogg"));
+
+// The same recording louder or softer, or in a noisier room: the pauses are
+// found against the track's own floor.
+TEST(SplitTrack, FollowsTheRecordingsLevels)
+{
+    const Truth truth = readTruth(trackDir + "/page.txt");
+    const Track original = decodeTrack(trackDir + "/page.wav");
+    struct Case { const char* name; float gain; float addedNoise; Room room; };
+    for (const Case& level : {Case{"a quiet recording", 0.05f, 0, Room::AsRecorded},
+                              Case{"a loud recording", 3.0f, 0, Room::AsRecorded},
+                              Case{"a noisier room (-38 dB)", 1, 0.0126f, Room::Noisier}}) {
+        SCOPED_TRACE(level.name);
+        Track track = original;
+        std::mt19937 random(7);
+        std::normal_distribution<float> noise(0, level.addedNoise > 0 ? level.addedNoise : 1);
+        for (float& sample : track.samples)
+            sample = sample * level.gain + (level.addedNoise > 0 ? noise(random) : 0);
+        expectClipsFit(track, truth, level.room);
+    }
+}
+
+// Every pause between the sentences is found, and none inside one.
+TEST(FindPauses, FindsThePausesBetweenSentences)
+{
+    const Truth truth = readTruth(trackDir + "/page.txt");
+    const Track track = decodeTrack(trackDir + "/page.wav");
+    const std::vector<Span> pauses = findPauses(track);
+    std::vector<std::pair<double, double>> gaps{{truth.musicEnd, truth.sentences[0].start}};
+    for (size_t i = 0; i + 1 < truth.sentences.size(); ++i)
+        gaps.emplace_back(truth.sentences[i].end, truth.sentences[i + 1].start);
+    for (const auto& [from, to] : gaps) {
+        const bool found = std::any_of(pauses.begin(), pauses.end(), [&](const Span& pause) {
+            return std::abs(seconds(pause.begin, track) - from) < 0.06 && std::abs(seconds(pause.end, track) - to) < 0.06;
+        });
+        EXPECT_TRUE(found) << "the pause from " << from << " s to " << to << " s";
+    }
+    for (const Span& pause : pauses) {
+        EXPECT_GE(seconds(pause.end - pause.begin, track), 0.3);
+        for (const Sentence& sentence : truth.sentences)
+            EXPECT_FALSE(seconds(pause.begin, track) > sentence.start + 0.05 && seconds(pause.end, track) < sentence.end - 0.05)
+                << "a pause inside " << sentence.text;
+    }
+}
+
+std::string refusal(const QString& track, size_t hotspots)
+{
+    try {
+        splitTrack(decodeTrack(trackDir + "/" + track), std::vector<int>(hotspots, 20));
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+        return error.what();
+    }
+    return "no refusal";
+}
+
+TEST(SplitTrack, RefusesWhatCannotBeCut)
+{
+    // Room noise alone: its level is the floor, and nothing rises above it.
+    EXPECT_EQ(refusal("silent.wav", 3), "The track (4.0 s) has no sound.");
+    // Six sentences read with one pause between them: two sounds.
+    EXPECT_EQ(refusal("few-pauses.wav", 6), "The track has 1 pause between its sounds but the page has 6 hotspots: "
+                                            "each sentence but the last must end in a pause of at least 0.3 s.");
+    EXPECT_EQ(refusal("few-pauses.wav", 2), "no refusal");
+}
+
+} // namespace
