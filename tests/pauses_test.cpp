@@ -3,9 +3,8 @@
 // tracks that cannot be cut refused.
 #include "importer/pauses.h"
 #include "platform/files/error.h"
+#include "tests/fixtures/import/track_truth.h"
 
-#include <QFile>
-#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,50 +14,7 @@ namespace {
 
 const QString trackDir = QStringLiteral(TRACK_DIR);
 
-// Where the fixture's maker put the music and each sentence, in seconds.
-struct Sentence { double start = 0; double end = 0; std::string text; };
-struct Truth { double musicEnd = 0; std::vector<Sentence> sentences; };
-
-Truth readTruth(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error("The test cannot read " + path.toStdString());
-    Truth truth;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(' ');
-        if (fields[0] == "music")
-            truth.musicEnd = fields[2].toDouble();
-        else
-            truth.sentences.push_back({fields[1].toDouble(), fields[2].toDouble(), fields.mid(3).join(' ').toStdString()});
-    }
-    return truth;
-}
-
-std::vector<int> textLengths(const Truth& truth)
-{
-    std::vector<int> lengths;
-    for (const Sentence& sentence : truth.sentences)
-        lengths.push_back(int(sentence.text.size()));
-    return lengths;
-}
-
 double seconds(qint64 sample, const Track& track) { return double(sample) / track.rate; }
-
-// A boundary between two sentences is good when the first clip ends and the
-// next begins in the pause between them, or at most 150 ms into the speech.
-int goodBoundaries(const std::vector<Span>& clips, const Truth& truth, const Track& track)
-{
-    int good = 0;
-    for (size_t i = 0; i + 1 < clips.size(); ++i) {
-        const Sentence& before = truth.sentences[i];
-        const Sentence& after = truth.sentences[i + 1];
-        const double end = seconds(clips[i].end, track);
-        const double begin = seconds(clips[i + 1].begin, track);
-        good += end >= before.end - 0.15 && end <= after.start && begin >= before.end && begin <= after.start + 0.15;
-    }
-    return good;
-}
 
 // Where the room is as quiet as the fixture's, each clip also holds its
 // whole sentence: the truth marks it where it rises 10 dB above that room.
@@ -69,7 +25,7 @@ void expectClipsFit(const Track& track, const Truth& truth, Room room = Room::As
     const std::vector<Span> clips = splitTrack(track, textLengths(truth));
     ASSERT_EQ(clips.size(), truth.sentences.size());
     const size_t boundaries = clips.size() - 1;
-    EXPECT_GE(goodBoundaries(clips, truth, track), std::ceil(0.9 * double(boundaries)));
+    EXPECT_GE(goodBoundaries(clips, truth, track.rate), std::ceil(0.9 * double(boundaries)));
     // The tune before the first sentence is left out of its clip.
     EXPECT_GT(seconds(clips[0].begin, track), truth.musicEnd);
     if (room == Room::Noisier)
