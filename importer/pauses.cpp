@@ -3,6 +3,7 @@
 #include "platform/files/error.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -15,7 +16,7 @@ constexpr double frameSeconds = 0.01;
 constexpr double shortestPause = 0.3;
 // A click or a cough shorter than this in a pause is not a sentence.
 constexpr double shortestSound = 0.06;
-constexpr double clipPadding = 0.075;
+constexpr double clipPadding = 0.07;
 // Digital silence, so that a studio's cleaned pauses still give a floor.
 constexpr double silentDb = -100;
 // Speech rises well above the room's noise; its soft edges (a fading vowel,
@@ -84,25 +85,67 @@ std::vector<FrameRun> loudRuns(const std::vector<double>& db)
 }
 
 // The sounds of the track in sample indices: loud runs closer than a pause
-// joined into one, stray clicks left out.
+// joined into one (a final "k" after its silent closure stays with its word),
+// then stray clicks left out.
 std::vector<Span> soundRuns(const Track& track)
 {
     const Levels levels = frameLevels(track);
     const qint64 shortestPauseFrames = qint64(std::lround(shortestPause / frameSeconds));
     const qint64 shortestSoundFrames = qint64(std::lround(shortestSound / frameSeconds));
-    std::vector<FrameRun> sounds;
+    std::vector<FrameRun> joined;
     for (const FrameRun& run : loudRuns(levels.db)) {
-        if (run.end - run.begin < shortestSoundFrames)
-            continue;
-        if (!sounds.empty() && run.begin - sounds.back().end < shortestPauseFrames)
-            sounds.back().end = std::max(sounds.back().end, run.end);
+        if (!joined.empty() && run.begin - joined.back().end < shortestPauseFrames)
+            joined.back().end = std::max(joined.back().end, run.end);
         else
-            sounds.push_back(run);
+            joined.push_back(run);
     }
-    std::vector<Span> spans;
-    for (const FrameRun& run : sounds)
-        spans.push_back({run.begin * levels.frame, run.end * levels.frame});
-    return spans;
+    std::vector<Span> sounds;
+    for (const FrameRun& run : joined)
+        if (run.end - run.begin >= shortestSoundFrames)
+            sounds.push_back({run.begin * levels.frame, run.end * levels.frame});
+    return sounds;
+}
+
+// How much a sound is like a held note rather than a voice, 0 to 1. A voice's
+// spectrum moves from one 40 ms frame to the next, a tune's notes hold it
+// steady; each frame's shape is its autocorrelation over the first 32 lags
+// (its spectrum's envelope, without its level), and the sound's change is
+// the mean distance between neighbouring frames' shapes: 0.13 and more for
+// speech, even in a noisy room, under 0.09 for held chords.
+constexpr double spectrumFrameSeconds = 0.04;
+constexpr int spectrumLags = 32;
+constexpr double voiceChange = 0.13;
+constexpr double noteChange = 0.09;
+
+using SpectrumShape = std::array<double, spectrumLags>;
+
+SpectrumShape spectrumShape(const float* samples, qint64 count)
+{
+    const double energy = std::max(1e-12, std::inner_product(samples, samples + count, samples, 0.0));
+    SpectrumShape shape;
+    for (int lag = 1; lag <= spectrumLags; ++lag)
+        shape[size_t(lag - 1)] = std::inner_product(samples, samples + count - lag, samples + lag, 0.0) / energy;
+    return shape;
+}
+
+double noteLikeness(const Track& track, const Span& sound)
+{
+    const qint64 frame = qint64(std::lround(spectrumFrameSeconds * track.rate));
+    const qint64 frames = (sound.end - sound.begin) / frame;
+    if (frames < 2 || frame <= spectrumLags)
+        return 0;
+    double change = 0;
+    SpectrumShape previous = spectrumShape(track.samples.data() + sound.begin, frame);
+    for (qint64 i = 1; i < frames; ++i) {
+        const SpectrumShape shape = spectrumShape(track.samples.data() + sound.begin + i * frame, frame);
+        double squares = 0;
+        for (size_t k = 0; k < shape.size(); ++k)
+            squares += (shape[k] - previous[k]) * (shape[k] - previous[k]);
+        change += std::sqrt(squares / spectrumLags);
+        previous = shape;
+    }
+    change /= double(frames - 1);
+    return std::clamp((voiceChange - change) / (voiceChange - noteChange), 0.0, 1.0);
 }
 
 std::string seconds(qint64 samples, int rate)
@@ -123,15 +166,22 @@ struct Grouping {
 // sounds, and should last in proportion to its text at one speaking rate:
 // a sentence's cost is the squared log of its length over the expected one.
 // Sounds before the first sentence (a tune, a title) and after the last may
-// be left out, at a price, so that they are left out only when the sentences
-// then fit their texts clearly better.
+// be left out: a voice at a price, so that it is left out only when the
+// sentences then fit their texts clearly better; a held note for nothing,
+// while taking one into a sentence costs as much as a badly fitting one.
 class SentenceFit {
 public:
-    SentenceFit(const std::vector<Span>& sounds, const std::vector<int>& weights, int rate)
-        : sounds_(sounds), rate_(rate)
+    SentenceFit(const Track& track, const std::vector<Span>& sounds, const std::vector<int>& weights)
+        : sounds_(sounds), rate_(track.rate)
     {
         for (int weight : weights)
             weights_.push_back(std::max(weight, 1) + fixedWeight);
+        notesUpTo_.push_back(0);
+        for (const Span& sound : sounds) {
+            const double note = noteLikeness(track, sound);
+            voicesUpTo_.push_back(voicesUpTo_.empty() ? 1 - note : voicesUpTo_.back() + 1 - note);
+            notesUpTo_.push_back(notesUpTo_.back() + note);
+        }
     }
 
     // The best grouping over a range of speaking rates around the track's
@@ -152,14 +202,20 @@ public:
 private:
     // A sentence's first words take about as long as a few more letters.
     static constexpr double fixedWeight = 3;
-    // About what a sentence twice or half its expected length costs.
-    static constexpr double leftOutCost = 0.05;
+    // A voice left out costs about what a sentence 25 % off its expected length does.
+    static constexpr double leftOutVoiceCost = 0.05;
+    // A held note in a sentence, what one three times or a third its length does.
+    static constexpr double noteInSentenceCost = 1.2;
+
+    // Leaving out the first `count` sounds, or the last.
+    double leftOutCost(size_t count) const { return leftOutVoiceCost * (count == 0 ? 0 : voicesUpTo_[count - 1]); }
+    double leftOutAfter(size_t last) const { return leftOutVoiceCost * (voicesUpTo_.back() - voicesUpTo_[last]); }
 
     double sentenceCost(size_t first, size_t last, size_t sentence, double secondsPerWeight) const
     {
         const double length = double(sounds_[last].end - sounds_[first].begin) / rate_;
         const double ratio = std::log(length / (secondsPerWeight * weights_[sentence]));
-        return ratio * ratio;
+        return ratio * ratio + noteInSentenceCost * (notesUpTo_[last + 1] - notesUpTo_[first]);
     }
 
     Grouping forRate(double secondsPerWeight) const
@@ -173,7 +229,7 @@ private:
         for (size_t j = 0; j < sentences; ++j) {
             for (size_t b = j; b + sentences - j <= count; ++b) {
                 for (size_t a = j; a <= b; ++a) {
-                    const double before = j == 0 ? leftOutCost * double(a) : cost[j - 1][a - 1];
+                    const double before = j == 0 ? leftOutCost(a) : cost[j - 1][a - 1];
                     const double total = before + sentenceCost(a, b, j, secondsPerWeight);
                     if (total < cost[j][b]) {
                         cost[j][b] = total;
@@ -185,7 +241,7 @@ private:
         Grouping grouping;
         size_t last = 0;
         for (size_t b = sentences - 1; b < count; ++b) {
-            const double total = cost[sentences - 1][b] + leftOutCost * double(count - 1 - b);
+            const double total = cost[sentences - 1][b] + leftOutAfter(b);
             if (total < grouping.cost) {
                 grouping.cost = total;
                 last = b;
@@ -204,6 +260,9 @@ private:
     const std::vector<Span>& sounds_;
     std::vector<double> weights_;
     int rate_;
+    // How voice-like sounds 0..i are, and how note-like sounds before i: sums for any run of sounds.
+    std::vector<double> voicesUpTo_;
+    std::vector<double> notesUpTo_;
 };
 
 // The sentences' clips: their sounds with padding, which never reaches past
@@ -255,5 +314,5 @@ std::vector<Span> splitTrack(const Track& track, const std::vector<int>& weights
                     + " between its sounds but the page has " + std::to_string(weights.size())
                     + " hotspots: each sentence but the last must end in a pause of at least 0.3 s.");
     }
-    return paddedClips(track, sounds, SentenceFit(sounds, weights, track.rate).best());
+    return paddedClips(track, sounds, SentenceFit(track, sounds, weights).best());
 }
