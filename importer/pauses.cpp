@@ -22,7 +22,7 @@ constexpr double silentDb = -100;
 // Speech rises well above the room's noise; its soft edges (a fading vowel,
 // a final "s") are followed down to just above it.
 constexpr double soundAboveFloorDb = 10;
-constexpr double edgeAboveFloorDb = 4;
+constexpr double edgeAboveFloorDb = 6;
 // ...and a loud recording's own hiss is not taken for speech.
 constexpr double soundBelowLoudDb = 30;
 

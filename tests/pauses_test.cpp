@@ -73,26 +73,30 @@ TEST(SplitTrack, FollowsTheRecordingsLevels)
     }
 }
 
-// Every pause between the sentences is found, and none inside one.
-TEST(FindPauses, FindsThePausesBetweenSentences)
+// Every pause between the sentences and the reader's breath inside one is
+// found where it lies, and nothing else between the tune and the last word.
+TEST(FindPauses, FindsThePausesAndOnlyThem)
 {
     const Truth truth = readTruth(trackDir + "/page.txt");
+    ASSERT_EQ(truth.breaths.size(), 1u);
     const Track track = decodeTrack(trackDir + "/page.wav");
-    const std::vector<Span> pauses = findPauses(track);
     std::vector<std::pair<double, double>> gaps{{truth.musicEnd, truth.sentences[0].start}};
     for (size_t i = 0; i + 1 < truth.sentences.size(); ++i)
         gaps.emplace_back(truth.sentences[i].end, truth.sentences[i + 1].start);
-    for (const auto& [from, to] : gaps) {
-        const bool found = std::any_of(pauses.begin(), pauses.end(), [&](const Span& pause) {
-            return std::abs(seconds(pause.begin, track) - from) < 0.06 && std::abs(seconds(pause.end, track) - to) < 0.06;
-        });
-        EXPECT_TRUE(found) << "the pause from " << from << " s to " << to << " s";
-    }
-    for (const Span& pause : pauses) {
+    for (const Breath& breath : truth.breaths)
+        gaps.emplace_back(breath.start, breath.end);
+    std::vector<std::pair<double, double>> found;
+    for (const Span& pause : findPauses(track)) {
         EXPECT_GE(seconds(pause.end - pause.begin, track), 0.3);
-        for (const Sentence& sentence : truth.sentences)
-            EXPECT_FALSE(seconds(pause.begin, track) > sentence.start + 0.05 && seconds(pause.end, track) < sentence.end - 0.05)
-                << "a pause inside " << sentence.text;
+        if (seconds(pause.begin, track) > truth.musicEnd - 0.1 && seconds(pause.end, track) < truth.sentences.back().end)
+            found.emplace_back(seconds(pause.begin, track), seconds(pause.end, track));
+    }
+    EXPECT_EQ(found.size(), gaps.size());
+    for (const auto& [from, to] : gaps) {
+        const bool matched = std::any_of(found.begin(), found.end(), [&](const auto& pause) {
+            return std::abs(pause.first - from) < 0.06 && std::abs(pause.second - to) < 0.06;
+        });
+        EXPECT_TRUE(matched) << "the pause from " << from << " s to " << to << " s";
     }
 }
 
