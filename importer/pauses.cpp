@@ -171,16 +171,15 @@ struct Grouping {
 // while taking one into a sentence costs as much as a badly fitting one.
 class SentenceFit {
 public:
-    SentenceFit(const Track& track, const std::vector<Span>& sounds, const std::vector<int>& weights)
-        : sounds_(sounds), rate_(track.rate)
+    // notes: each sound's likeness to a held note.
+    SentenceFit(const std::vector<Span>& sounds, const std::vector<double>& notes, const std::vector<int>& weights, int rate)
+        : sounds_(sounds), rate_(rate)
     {
         for (int weight : weights)
             weights_.push_back(std::max(weight, 1) + fixedWeight);
-        notesUpTo_.push_back(0);
-        for (const Span& sound : sounds) {
-            const double note = noteLikeness(track, sound);
-            voicesUpTo_.push_back(voicesUpTo_.empty() ? 1 - note : voicesUpTo_.back() + 1 - note);
-            notesUpTo_.push_back(notesUpTo_.back() + note);
+        for (double note : notes) {
+            voicesBefore_.push_back(voicesBefore_.back() + 1 - note);
+            notesBefore_.push_back(notesBefore_.back() + note);
         }
     }
 
@@ -208,14 +207,14 @@ private:
     static constexpr double noteInSentenceCost = 1.2;
 
     // Leaving out the first `count` sounds, or the last.
-    double leftOutCost(size_t count) const { return leftOutVoiceCost * (count == 0 ? 0 : voicesUpTo_[count - 1]); }
-    double leftOutAfter(size_t last) const { return leftOutVoiceCost * (voicesUpTo_.back() - voicesUpTo_[last]); }
+    double leftOutCost(size_t count) const { return leftOutVoiceCost * voicesBefore_[count]; }
+    double leftOutAfter(size_t last) const { return leftOutVoiceCost * (voicesBefore_.back() - voicesBefore_[last + 1]); }
 
     double sentenceCost(size_t first, size_t last, size_t sentence, double secondsPerWeight) const
     {
         const double length = double(sounds_[last].end - sounds_[first].begin) / rate_;
         const double ratio = std::log(length / (secondsPerWeight * weights_[sentence]));
-        return ratio * ratio + noteInSentenceCost * (notesUpTo_[last + 1] - notesUpTo_[first]);
+        return ratio * ratio + noteInSentenceCost * (notesBefore_[last + 1] - notesBefore_[first]);
     }
 
     Grouping forRate(double secondsPerWeight) const
@@ -260,9 +259,9 @@ private:
     const std::vector<Span>& sounds_;
     std::vector<double> weights_;
     int rate_;
-    // How voice-like sounds 0..i are, and how note-like sounds before i: sums for any run of sounds.
-    std::vector<double> voicesUpTo_;
-    std::vector<double> notesUpTo_;
+    // How voice-like, and how note-like, the sounds before each one are: sums for any run of sounds.
+    std::vector<double> voicesBefore_{0};
+    std::vector<double> notesBefore_{0};
 };
 
 // The sentences' clips: their sounds with padding, which never reaches past
@@ -308,11 +307,18 @@ std::vector<Span> splitTrack(const Track& track, const std::vector<int>& weights
     const std::vector<Span> sounds = soundRuns(track);
     if (sounds.empty())
         throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no sound.");
-    if (sounds.size() < weights.size()) {
-        const size_t pauses = sounds.size() - 1;
+    std::vector<double> notes;
+    for (const Span& sound : sounds)
+        notes.push_back(noteLikeness(track, sound));
+    // A tune is no sentence: counting it would give one sentence a clip of music.
+    const size_t voices = size_t(std::count_if(notes.begin(), notes.end(), [](double note) { return note < 0.5; }));
+    if (voices == 0)
+        throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no speech, only music.");
+    if (voices < weights.size()) {
+        const size_t pauses = voices - 1;
         throw Error("The track has " + std::to_string(pauses) + (pauses == 1 ? " pause" : " pauses")
-                    + " between its sounds but the page has " + std::to_string(weights.size())
+                    + " between its spoken sounds but the page has " + std::to_string(weights.size())
                     + " hotspots: each sentence but the last must end in a pause of at least 0.3 s.");
     }
-    return paddedClips(track, sounds, SentenceFit(track, sounds, weights).best());
+    return paddedClips(track, sounds, SentenceFit(sounds, notes, weights, track.rate).best());
 }

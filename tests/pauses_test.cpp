@@ -116,9 +116,22 @@ TEST(SplitTrack, RefusesWhatCannotBeCut)
     // Room noise alone: its level is the floor, and nothing rises above it.
     EXPECT_EQ(refusal("silent.wav", 3), "The track (4.0 s) has no sound.");
     // Six sentences read with one pause between them: two sounds.
-    EXPECT_EQ(refusal("few-pauses.wav", 6), "The track has 1 pause between its sounds but the page has 6 hotspots: "
+    EXPECT_EQ(refusal("few-pauses.wav", 6), "The track has 1 pause between its spoken sounds but the page has 6 hotspots: "
                                             "each sentence but the last must end in a pause of at least 0.3 s.");
     EXPECT_EQ(refusal("few-pauses.wav", 2), "no refusal");
+    // Ten sentences and a breath after the tune: eleven spoken sounds, and the tune is none of them.
+    EXPECT_EQ(refusal("page.wav", 11), "no refusal");
+    EXPECT_EQ(refusal("page.wav", 12), "The track has 10 pauses between its spoken sounds but the page has 12 hotspots: "
+                                       "each sentence but the last must end in a pause of at least 0.3 s.");
+    // The tune alone, and the pause after it.
+    Track tune = decodeTrack(trackDir + "/page.wav");
+    tune.samples.resize(size_t(2.6 * tune.rate));
+    try {
+        splitTrack(tune, {20});
+        ADD_FAILURE() << "a tune cut into a sentence";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "The track (2.6 s) has no speech, only music.");
+    }
 }
 
 } // namespace
