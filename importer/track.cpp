@@ -23,7 +23,7 @@ constexpr GstClockTime mediaTimeout = 120 * GST_SECOND;
 constexpr int clipBitrate = 64;  // kbit/s: a mono voice at 22 kHz sounds clean at this rate
 
 struct GstObjectDeleter { void operator()(gpointer object) const { gst_object_unref(object); } };
-using GstPointer = std::unique_ptr<GstElement, GstObjectDeleter>;
+template <typename Object> using GstPointer = std::unique_ptr<Object, GstObjectDeleter>;
 struct GstMessageDeleter { void operator()(GstMessage* message) const { gst_message_unref(message); } };
 using MessagePointer = std::unique_ptr<GstMessage, GstMessageDeleter>;
 struct GstCapsDeleter { void operator()(GstCaps* caps) const { gst_caps_unref(caps); } };
@@ -43,33 +43,29 @@ void initialiseMedia()
         throw Error(failure);
 }
 
-GstElement* makeElement(const char* factory)
+// A new element, in the pipeline, which owns it from then on.
+GstElement* addElement(GstElement* pipeline, const char* factory)
 {
     GstElement* element = gst_element_factory_make(factory, nullptr);
     if (!element)
         throw Error(std::string("The media system (GStreamer) has no ") + factory
                     + ": install gstreamer1.0-plugins-base and gstreamer1.0-plugins-good.");
+    gst_bin_add(GST_BIN(pipeline), element);
     return element;
 }
 
-// The raw sound the importer works in, for the capsfilter and appsrc.
-CapsPointer trackCaps()
+void linkInOrder(std::initializer_list<GstElement*> chain)
 {
-    return CapsPointer(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
-                                           "interleaved", "channels", G_TYPE_INT, 1, "rate", G_TYPE_INT, trackRate,
-                                           nullptr));
+    for (auto element = chain.begin(); element + 1 != chain.end(); ++element)
+        if (!gst_element_link(element[0], element[1]))
+            throw Error("The media system (GStreamer) cannot link its elements for sound.");
 }
 
-// Elements added to the pipeline and linked in order; the pipeline owns them.
-void addChain(GstElement* pipeline, std::initializer_list<GstElement*> chain)
+// The raw sound the importer works in: mono 32-bit floats.
+CapsPointer trackCaps(int rate)
 {
-    GstElement* previous = nullptr;
-    for (GstElement* element : chain) {
-        gst_bin_add(GST_BIN(pipeline), element);
-        if (previous && !gst_element_link(previous, element))
-            throw Error("The media system (GStreamer) cannot link its elements for sound.");
-        previous = element;
-    }
+    return CapsPointer(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
+                                           "interleaved", "channels", G_TYPE_INT, 1, "rate", G_TYPE_INT, rate, nullptr));
 }
 
 std::string oneLine(std::string text)
@@ -86,8 +82,8 @@ std::optional<std::string> runToEnd(GstElement* pipeline)
 {
     // A refusal to start leaves its reason on the bus, as a later failure does.
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstPointer bus(reinterpret_cast<GstElement*>(gst_element_get_bus(pipeline)));
-    MessagePointer message(gst_bus_timed_pop_filtered(GST_BUS(bus.get()), mediaTimeout,
+    GstPointer<GstBus> bus(gst_element_get_bus(pipeline));
+    MessagePointer message(gst_bus_timed_pop_filtered(bus.get(), mediaTimeout,
                                                       GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     gst_element_set_state(pipeline, GST_STATE_NULL);
     if (!message)
@@ -172,17 +168,17 @@ Track decodeTrack(const QString& path)
 {
     initialiseMedia();
     const std::string name = path.toStdString();
-    GstPointer pipeline(gst_pipeline_new("decode-track"));
-    GstElement* source = makeElement("filesrc");
-    GstElement* decode = makeElement("decodebin");
+    GstPointer<GstElement> pipeline(gst_pipeline_new("decode-track"));
+    GstElement* source = addElement(pipeline.get(), "filesrc");
+    GstElement* decode = addElement(pipeline.get(), "decodebin");
     Decoding decoding;
-    decoding.convert = makeElement("audioconvert");
-    GstElement* resample = makeElement("audioresample");
-    GstElement* sink = makeElement("appsink");
+    decoding.convert = addElement(pipeline.get(), "audioconvert");
+    GstElement* resample = addElement(pipeline.get(), "audioresample");
+    GstElement* sink = addElement(pipeline.get(), "appsink");
     g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
-    g_object_set(sink, "caps", trackCaps().get(), "sync", FALSE, nullptr);
-    addChain(pipeline.get(), {source, decode});
-    addChain(pipeline.get(), {decoding.convert, resample, sink});
+    g_object_set(sink, "caps", trackCaps(trackRate).get(), "sync", FALSE, nullptr);
+    linkInOrder({source, decode});
+    linkInOrder({decoding.convert, resample, sink});
     GstAppSinkCallbacks callbacks = sinkCallbacks(takeSamples);
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &decoding, nullptr);
     g_signal_connect(decode, "pad-added", G_CALLBACK(linkSound), &decoding);
@@ -200,21 +196,23 @@ Track decodeTrack(const QString& path)
 
 QByteArray encodeMp3(const Track& track, qint64 begin, qint64 end)
 {
-    if (track.rate != trackRate || begin < 0 || end > qint64(track.samples.size()) || begin >= end)
-        throw Error("A clip must be a stretch of a decoded recording: samples " + std::to_string(begin) + " to "
+    if (track.rate <= 0 || begin < 0 || end > qint64(track.samples.size()) || begin >= end)
+        throw Error("A clip must be a stretch of a recording: samples " + std::to_string(begin) + " to "
                     + std::to_string(end) + " are not.");
     initialiseMedia();
-    GstPointer pipeline(gst_pipeline_new("encode-clip"));
-    GstElement* source = makeElement("appsrc");
-    GstElement* convert = makeElement("audioconvert");
-    GstElement* encoder = makeElement("lamemp3enc");
-    GstElement* sink = makeElement("appsink");
-    g_object_set(source, "caps", trackCaps().get(), "format", GST_FORMAT_TIME, nullptr);
+    GstPointer<GstElement> pipeline(gst_pipeline_new("encode-clip"));
+    GstElement* source = addElement(pipeline.get(), "appsrc");
+    GstElement* convert = addElement(pipeline.get(), "audioconvert");
+    // MP3 knows rates up to 48 kHz only.
+    GstElement* resample = addElement(pipeline.get(), "audioresample");
+    GstElement* encoder = addElement(pipeline.get(), "lamemp3enc");
+    GstElement* sink = addElement(pipeline.get(), "appsink");
+    g_object_set(source, "caps", trackCaps(track.rate).get(), "format", GST_FORMAT_TIME, nullptr);
     // Constant bit rate: players then know a clip's length without reading it all.
     gst_util_set_object_arg(G_OBJECT(encoder), "target", "bitrate");
     g_object_set(encoder, "bitrate", clipBitrate, "cbr", TRUE, nullptr);
     g_object_set(sink, "sync", FALSE, nullptr);
-    addChain(pipeline.get(), {source, convert, encoder, sink});
+    linkInOrder({source, convert, resample, encoder, sink});
     QByteArray mp3;
     GstAppSinkCallbacks callbacks = sinkCallbacks(takeBytes);
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &mp3, nullptr);
@@ -222,7 +220,7 @@ QByteArray encodeMp3(const Track& track, qint64 begin, qint64 end)
     const gsize bytes = gsize(end - begin) * sizeof(float);
     GstBuffer* buffer = gst_buffer_new_memdup(track.samples.data() + begin, bytes);
     GST_BUFFER_PTS(buffer) = 0;
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(end - begin), GST_SECOND, guint64(trackRate));
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(guint64(end - begin), GST_SECOND, guint64(track.rate));
     gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
     gst_app_src_end_of_stream(GST_APP_SRC(source));
     if (const std::optional<std::string> failure = runToEnd(pipeline.get()))

@@ -19,6 +19,6 @@ constexpr int trackRate = 22050;
 Track decodeTrack(const QString& path);
 
 // Samples [begin, end) of the track as an MP3 file's bytes, for a hotspot's
-// clip. Throws Error when the range is empty or out of the track, or the
-// media system cannot encode.
+// clip: 64 kbit/s at a constant rate. Throws Error when the range is empty or
+// out of the track, or the media system cannot encode.
 QByteArray encodeMp3(const Track& track, qint64 begin, qint64 end);

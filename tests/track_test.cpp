@@ -103,7 +103,7 @@ TEST(EncodeMp3, RefusesAStretchOutsideTheTrack)
     const Track track{std::vector<float>(trackRate, 0.1f), trackRate};
     for (auto [begin, end] : {std::pair<qint64, qint64>{100, 100}, {200, 100}, {-1, 100}, {0, trackRate + 1}})
         EXPECT_THROW(encodeMp3(track, begin, end), Error) << begin << ".." << end;
-    EXPECT_THROW(encodeMp3(Track{track.samples, 44100}, 0, 100), Error);
+    EXPECT_THROW(encodeMp3(Track{track.samples, 0}, 0, 100), Error);
 }
 
 } // namespace
