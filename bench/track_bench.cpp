@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 const QString track = QStringLiteral(LONG_TRACK ".mp3");
@@ -31,16 +34,27 @@ void decodeAndSplit(benchmark::State& state)
     state.counters["good_boundaries_pct"] = 100.0 * goodBoundaries(clips, truth, rate) / boundaries;
 }
 
-// The cut alone, as the editor redoes it when the page's hotspots change.
+// The cut alone, as the editor redoes it when the page's hotspots change, in
+// the recording's room (-50 dB) and with white noise added at the level the
+// argument gives (dB; 0 adds none), as a noisier room would.
 void split(benchmark::State& state)
 {
-    const std::vector<int> weights = textLengths(readTruth(truthFile));
-    const Track decoded = decodeTrack(track);
+    const Truth truth = readTruth(truthFile);
+    const std::vector<int> weights = textLengths(truth);
+    Track decoded = decodeTrack(track);
+    if (state.range(0) < 0) {
+        std::mt19937 random(7);
+        std::normal_distribution<float> noise(0, float(std::pow(10.0, double(state.range(0)) / 20)));
+        for (float& sample : decoded.samples)
+            sample += noise(random);
+    }
+    std::vector<Span> clips;
     for (auto _ : state)
-        benchmark::DoNotOptimize(splitTrack(decoded, weights));
+        clips = splitTrack(decoded, weights);
+    state.counters["good_boundaries_pct"] = 100.0 * goodBoundaries(clips, truth, decoded.rate) / double(weights.size() - 1);
 }
 
 } // namespace
 
 BENCHMARK(decodeAndSplit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(split)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(split)->Unit(benchmark::kMillisecond)->UseRealTime()->ArgName("noise_db")->Arg(0)->Arg(-45)->Arg(-40)->Arg(-35);

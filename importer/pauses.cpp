@@ -20,7 +20,8 @@ constexpr double clipPadding = 0.07;
 // Digital silence, so that a studio's cleaned pauses still give a floor.
 constexpr double silentDb = -100;
 // Speech rises well above the room's noise; its soft edges (a fading vowel,
-// a final "s") are followed down to just above it.
+// a final "s") are followed down to where the noise itself, which swings some
+// 5 dB above its floor from one 10 ms frame to the next, no longer reaches.
 constexpr double soundAboveFloorDb = 10;
 constexpr double edgeAboveFloorDb = 6;
 // ...and a loud recording's own hiss is not taken for speech.
