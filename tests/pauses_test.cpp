@@ -36,9 +36,9 @@ void expectClipsFit(const Track& track, const Truth& truth, Room room = Room::As
         const Sentence& sentence = truth.sentences[i];
         const double before = sentence.start - seconds(clips[i].begin, track);
         const double after = seconds(clips[i].end, track) - sentence.end;
-        // A frame's worth either side of 50-100 ms, for where the room noise hides a soft edge.
-        EXPECT_TRUE(before >= 0.04 && before <= 0.11) << sentence.text << ": begins " << before << " s early";
-        EXPECT_TRUE(after >= 0.04 && after <= 0.11) << sentence.text << ": ends " << after << " s late";
+        // 50-100 ms of room before and after the sentence.
+        EXPECT_TRUE(before >= 0.05 && before <= 0.10) << sentence.text << ": begins " << before << " s early";
+        EXPECT_TRUE(after >= 0.05 && after <= 0.10) << sentence.text << ": ends " << after << " s late";
     }
 }
 
