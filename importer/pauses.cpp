@@ -149,6 +149,8 @@ double noteLikeness(const Track& track, const Span& sound)
     return std::clamp((voiceChange - change) / (voiceChange - noteChange), 0.0, 1.0);
 }
 
+bool isVoice(double noteLikeness) { return noteLikeness < 0.5; }
+
 std::string seconds(qint64 samples, int rate)
 {
     char text[32];
@@ -174,7 +176,7 @@ class SentenceFit {
 public:
     // notes: each sound's likeness to a held note.
     SentenceFit(const std::vector<Span>& sounds, const std::vector<double>& notes, const std::vector<int>& weights, int rate)
-        : sounds_(sounds), rate_(rate)
+        : sounds_(sounds), notes_(notes), rate_(rate)
     {
         for (int weight : weights)
             weights_.push_back(std::max(weight, 1) + fixedWeight);
@@ -185,10 +187,13 @@ public:
     }
 
     // The best grouping over a range of speaking rates around the track's
-    // own average, which leading music and trailing sounds make too slow.
+    // own average from its first voice to its last, which a title before the
+    // first sentence or a word after the last makes too slow.
     Grouping best() const
     {
-        const double spoken = double(sounds_.back().end - sounds_.front().begin) / rate_;
+        const auto first = std::find_if(notes_.begin(), notes_.end(), isVoice) - notes_.begin();
+        const auto last = notes_.rend() - std::find_if(notes_.rbegin(), notes_.rend(), isVoice) - 1;
+        const double spoken = double(sounds_[size_t(last)].end - sounds_[size_t(first)].begin) / rate_;
         const double average = spoken / std::accumulate(weights_.begin(), weights_.end(), 0.0);
         Grouping best;
         for (double step = -1.6; step <= 0.4; step += 0.02) {
@@ -258,6 +263,7 @@ private:
     }
 
     const std::vector<Span>& sounds_;
+    const std::vector<double>& notes_;
     std::vector<double> weights_;
     int rate_;
     // How voice-like, and how note-like, the sounds before each one are: sums for any run of sounds.
@@ -312,7 +318,7 @@ std::vector<Span> splitTrack(const Track& track, const std::vector<int>& weights
     for (const Span& sound : sounds)
         notes.push_back(noteLikeness(track, sound));
     // A tune is no sentence: counting it would give one sentence a clip of music.
-    const size_t voices = size_t(std::count_if(notes.begin(), notes.end(), [](double note) { return note < 0.5; }));
+    const size_t voices = size_t(std::count_if(notes.begin(), notes.end(), isVoice));
     if (voices == 0)
         throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no speech, only music.");
     if (voices < weights.size()) {

@@ -73,6 +73,29 @@ TEST(SplitTrack, FollowsTheRecordingsLevels)
     }
 }
 
+// A long opening tune with pauses of its own: a minute of the recording's
+// chords before the same sentences. None of it is taken for a sentence.
+TEST(SplitTrack, LeavesOutALongTune)
+{
+    Truth truth = readTruth(trackDir + "/page.txt");
+    const Track page = decodeTrack(trackDir + "/page.wav");
+    const auto at = [&](double seconds) { return page.samples.begin() + std::ptrdiff_t(seconds * page.rate); };
+    Track track{{}, page.rate};
+    for (int verse = 0; verse < 6; ++verse) {
+        for (int chords = 0; chords < 5; ++chords)
+            track.samples.insert(track.samples.end(), page.samples.begin(), at(truth.musicEnd));
+        track.samples.insert(track.samples.end(), at(truth.musicEnd), at(truth.musicEnd + 0.8));
+    }
+    const double tuneEnd = seconds(qint64(track.samples.size()), track);
+    track.samples.insert(track.samples.end(), at(truth.musicEnd), page.samples.end());
+    for (Sentence& sentence : truth.sentences) {
+        sentence.start += tuneEnd - truth.musicEnd;
+        sentence.end += tuneEnd - truth.musicEnd;
+    }
+    truth.musicEnd = tuneEnd;
+    expectClipsFit(track, truth);
+}
+
 // Every pause between the sentences and the reader's breath inside one is
 // found where it lies, and nothing else between the tune and the last word.
 TEST(FindPauses, FindsThePausesAndOnlyThem)
