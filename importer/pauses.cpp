@@ -90,6 +90,8 @@ std::vector<FrameRun> loudRuns(const std::vector<double>& db)
 // then stray clicks left out.
 std::vector<Span> soundRuns(const Track& track)
 {
+    if (track.rate <= 0)
+        return {};
     const Levels levels = frameLevels(track);
     const qint64 shortestPauseFrames = qint64(std::lround(shortestPause / frameSeconds));
     const qint64 shortestSoundFrames = qint64(std::lround(shortestSound / frameSeconds));
@@ -154,7 +156,7 @@ bool isVoice(double noteLikeness) { return noteLikeness < 0.5; }
 std::string seconds(qint64 samples, int rate)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", double(samples) / rate);
+    std::snprintf(text, sizeof text, "%.1f s", rate > 0 ? double(samples) / rate : 0.0);
     return text;
 }
 

@@ -123,10 +123,10 @@ TEST(FindPauses, FindsThePausesAndOnlyThem)
     }
 }
 
-std::string refusal(const QString& track, size_t hotspots)
+std::string refusal(const Track& track, size_t hotspots)
 {
     try {
-        splitTrack(decodeTrack(trackDir + "/" + track), std::vector<int>(hotspots, 20));
+        splitTrack(track, std::vector<int>(hotspots, 20));
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
         return error.what();
@@ -134,10 +134,13 @@ std::string refusal(const QString& track, size_t hotspots)
     return "no refusal";
 }
 
+std::string refusal(const QString& file, size_t hotspots) { return refusal(decodeTrack(trackDir + "/" + file), hotspots); }
+
 TEST(SplitTrack, RefusesWhatCannotBeCut)
 {
     // Room noise alone: its level is the floor, and nothing rises above it.
     EXPECT_EQ(refusal("silent.wav", 3), "The track (4.0 s) has no sound.");
+    EXPECT_EQ(refusal(Track{}, 3), "The track (0.0 s) has no sound.");
     // Six sentences read with one pause between them: two sounds.
     EXPECT_EQ(refusal("few-pauses.wav", 6), "The track has 1 pause between its spoken sounds but the page has 6 hotspots: "
                                             "each sentence but the last must end in a pause of at least 0.3 s.");
@@ -149,12 +152,7 @@ TEST(SplitTrack, RefusesWhatCannotBeCut)
     // The tune alone, and the pause after it.
     Track tune = decodeTrack(trackDir + "/page.wav");
     tune.samples.resize(size_t(2.6 * tune.rate));
-    try {
-        splitTrack(tune, {20});
-        ADD_FAILURE() << "a tune cut into a sentence";
-    } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), "The track (2.6 s) has no speech, only music.");
-    }
+    EXPECT_EQ(refusal(tune, 1), "The track (2.6 s) has no speech, only music.");
 }
 
 } // namespace
