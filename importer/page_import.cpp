@@ -58,7 +58,13 @@ void cutClips(const ImportRequest& request, ImportedPage& imported, const Import
     for (const QString& text : imported.texts)
         weights.push_back(std::max<int>(1, int(text.size())));
     report(progress, 75, "切分录音 (cutting the track)");
-    const std::vector<Span> spans = splitTrack(track, weights);
+    const std::vector<Span> spans = [&] {
+        try {
+            return splitTrack(track, weights);
+        } catch (const Error& e) {
+            throw Error("\"" + request.track.toStdString() + "\": " + e.what());
+        }
+    }();
     for (std::size_t k = 0; k < spans.size(); ++k) {
         report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
         imported.files.emplace_back(QString::fromStdString(imported.page.spots[k].clip),

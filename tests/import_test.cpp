@@ -77,7 +77,10 @@ TEST_F(Import, ALessonPageWithItsTrackIsSavedAsTheWindowSavesIt)
 {
     const Outcome made = runEditor(lesson({QStringLiteral("--track"), lessonTrack}));
     ASSERT_EQ(made.status, 0) << made.error.toStdString();
-    EXPECT_EQ(made.error, QString());
+    // Nothing of the editor's own on standard error (GStreamer's MP3 decoder may
+    // grumble about the header frame lame writes).
+    static const QRegularExpression editorLine(QStringLiteral("^pelomi-editor:"), QRegularExpression::MultilineOption);
+    EXPECT_FALSE(made.error.contains(editorLine)) << made.error.toStdString();
 
     const std::vector<TrueBox> truths = readTruth(QStringLiteral(IMPORT_DIR "/lesson.truth"));
     const QStringList lines = made.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
