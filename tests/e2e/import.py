@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A page as a teacher makes it from the publisher's files and a pupil uses it:
 `pelomi-editor --import` makes lesson page 3B第二单元第1页 from the test book's
-PDF and its recording, in an empty folder; then the real program starts there,
+PDF and its recording, in a copy of the demo textbook, over the page the demo
+had there; then the real program starts there,
 the pupil chooses the page and clicks sentences, and each click is heard as the
 sentence printed under it: the sound at the sink follows the loudness of that
 sentence's clip, and not of any other."""
@@ -57,17 +58,17 @@ def likeness(a, b):
     return best
 
 
-def run(program, editor, book):
+def run(program, editor, book, content):
     workdir = tempfile.mkdtemp(prefix="pelomi-import-")
     desktop = None
     try:
         folder = os.path.join(workdir, "textbook")
-        os.makedirs(folder)
+        shutil.copytree(content, folder)
         made = subprocess.run([editor, "--import", os.path.join(book, "book.pdf"), "--page", "2",
                                "--screen", "lesson", "--entry", "4",
                                "--track", os.path.join(book, "lesson-track.mp3"), folder],
                               capture_output=True, text=True, timeout=120)
-        check(made.returncode == 0, "pelomi-editor --import makes the page (%r)" % made.stderr)
+        check(made.returncode == 0, "pelomi-editor --import makes the page")
         spots = [SPOT.match(line).groups() for line in made.stdout.splitlines()]
         check(len(spots) >= 10, "the page has its sentences as hotspots: %d" % len(spots))
         clips = {clip: envelope(pcm(os.path.join(folder, clip), workdir)) for *_, clip, _ in spots}
@@ -96,10 +97,10 @@ def run(program, editor, book):
             wait_for(lambda: len(rec.samples) // 2 > start + length, 20, "the recording to catch up")
             heard = envelope(struct.unpack_from("<%dh" % length, rec.samples, start * 2))
             scores = {name: likeness(heard, env_) for name, env_ in clips.items()}
-            best = max(scores, key=scores.get)
-            check(best == clip and scores[clip] > 0.6,
-                  "clicking %r plays its own sentence, %s (likeness %.2f; best %s at %.2f)"
-                  % (text, clip, scores[clip], best, scores[best]))
+            best, runner_up = sorted(scores, key=scores.get, reverse=True)[:2]
+            check(best == clip and scores[clip] > 0.6 and scores[runner_up] < scores[clip] - 0.2,
+                  "clicking %r plays its own sentence, %s (likeness %.2f; the next most like it %s, %.2f)"
+                  % (text, clip, scores[clip], runner_up, scores[runner_up]))
         pupil.click(LESSONS, 824 + 60, 512 + 28)  # 返回
         wait_for(lambda: not pupil.windows(LESSONS), 10, "the text screen to hide")
         pupil.click("Pelomi", 808 + 80, 536 + 36)  # 退出程序
@@ -111,4 +112,5 @@ def run(program, editor, book):
 
 
 if __name__ == "__main__":
-    run_test(run, program=None, editor="the content editor", book="folder of the test book and its track")
+    run_test(run, program=None, editor="the content editor", book="folder of the test book and its track",
+             content="folder of the demo content")
