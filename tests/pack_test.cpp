@@ -167,6 +167,8 @@ TEST_F(PackTest, HostilePacksAreRefusedNamingThePackAndTheEntry)
         {"backslash.pelomi", with(storedEntry("a\\..\\..\\x", "x")), nullptr,
          "its entry \"a\\..\\..\\x\" is not a bare file name"},
         {"twice.pelomi", with(page), nullptr, "it holds two entries named \"word-1.JPG\""},
+        {"bytes.pelomi", with(storedEntry("word-1.\xc0\xafG", "x")), nullptr,
+         "its entry \"word-1.\ufffd\ufffdG\" has a name that is not UTF-8 text"},
         {"control.pelomi", with(control), nullptr, "its entry \"a???b/x\" is not"},
         // Other bad entries.
         {"encrypted.pelomi", with(encrypted), "bad.JPG", "It is encrypted; the files of a pack are not."},

@@ -256,6 +256,10 @@ std::shared_ptr<const Pack> Pack::open(const QString& path)
             refuse(QStringLiteral("its entry %1 is not a bare file name: a pack holds its files at the top level, "
                                   "as a textbook folder does")
                        .arg(quoted(name)));
+        // Names are looked up as the content file gives them, in UTF-8: any
+        // other bytes would name a file that nothing can ask for.
+        if (QString::fromUtf8(name).toUtf8() != QByteArrayView(name))
+            refuse(QStringLiteral("its entry %1 has a name that is not UTF-8 text").arg(quoted(name)));
         if (std::strcmp(name, packTypeEntry) == 0 || !files.emplace(name, zip_uint64_t(index)).second)
             refuse(QStringLiteral("it holds two entries named %1").arg(quoted(name)));
         names << QString::fromUtf8(name);
