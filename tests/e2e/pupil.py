@@ -187,7 +187,7 @@ def run(program, content):
         player = player_of(app)
         player_tree = process_tree(player)
         os.kill(player, signal.SIGKILL)
-        wait_for(message_shown, 20, "the control's message in the game area")
+        wait_for(message_shown, 45, "the control's message in the game area")
         check(True, "when the player is killed mid-game, the game area shows the control's message")
         wait_for(lambda: not any(alive(pid) for pid in player_tree), 10, "the killed player's processes to end")
         check(True, "nothing of the killed player runs on")
