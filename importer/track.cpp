@@ -121,20 +121,32 @@ void linkSound(GstElement*, GstPad* pad, gpointer data)
     gst_object_unref(sink);
 }
 
-GstFlowReturn takeSamples(GstAppSink* sink, gpointer data)
+// Hands the bytes of the sink's next sample to `use`; false at the stream's end.
+template <typename Use>
+bool pullBytes(GstAppSink* sink, Use use)
 {
-    auto* decoding = static_cast<Decoding*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
-        return GST_FLOW_EOS;
+        return false;
     GstMapInfo map;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const auto* samples = reinterpret_cast<const float*>(map.data);
-        decoding->track.samples.insert(decoding->track.samples.end(), samples, samples + map.size / sizeof(float));
+        use(map.data, map.size);
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
+    return true;
+}
+
+GstFlowReturn takeSamples(GstAppSink* sink, gpointer data)
+{
+    auto* decoding = static_cast<Decoding*>(data);
+    const bool more = pullBytes(sink, [decoding](const guint8* bytes, gsize size) {
+        const auto* samples = reinterpret_cast<const float*>(bytes);
+        decoding->track.samples.insert(decoding->track.samples.end(), samples, samples + size / sizeof(float));
+    });
+    if (!more)
+        return GST_FLOW_EOS;
     decoding->tooLong = qint64(decoding->track.samples.size()) > longestTrack;
     return decoding->tooLong ? GST_FLOW_ERROR : GST_FLOW_OK;
 }
@@ -149,17 +161,11 @@ GstAppSinkCallbacks sinkCallbacks(GstFlowReturn (*newSample)(GstAppSink*, gpoint
 // The bytes lamemp3enc hands on, in order: the MP3 file.
 GstFlowReturn takeBytes(GstAppSink* sink, gpointer data)
 {
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_EOS;
-    GstMapInfo map;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        static_cast<QByteArray*>(data)->append(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
-        gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
+    auto* mp3 = static_cast<QByteArray*>(data);
+    const bool more = pullBytes(sink, [mp3](const guint8* bytes, gsize size) {
+        mp3->append(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    });
+    return more ? GST_FLOW_OK : GST_FLOW_EOS;
 }
 
 } // namespace
