@@ -618,10 +618,15 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
     });
     QEventLoop loop;
     connect(&running, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    // Kept apart from the dialog's own flag, which its reset at 100 % clears.
+    bool cancelled = false;
+    connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        loop.quit();
+    });
     running.setFuture(QtConcurrent::run(importInWorker, request));
     loop.exec();
-    if (progress.wasCanceled()) {
+    if (cancelled) {
         say(QStringLiteral("已取消导入 (import cancelled)"));
         return false;
     }

@@ -20,11 +20,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -214,6 +218,26 @@ TEST_F(ImportWindow, ALessonPageAndItsRecordingComeInAsOneUndoableStep)
     EXPECT_TRUE(QFile::exists(path("2-1-13.mp3")));
     window.findChild<QAction*>(QStringLiteral("redo"))->trigger();
     EXPECT_EQ(window.document().page(ReadingScreen::Lessons, 4)->spots.size(), 13u);
+}
+
+TEST_F(ImportWindow, ACancelledImportDropsItsResultWhenItComes)
+{
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    bool clicked = false;
+    EXPECT_FALSE(window.runImport(lesson(book, lessonTrack), [&](int, const QString&) {
+        if (std::exchange(clicked, true))
+            return;
+        auto* progress = window.findChild<QProgressDialog*>();
+        ASSERT_NE(progress, nullptr);
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    }));
+    EXPECT_TRUE(clicked);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_EQ(reported, QStringList());
+    EXPECT_EQ(window.document().undoStack()->count(), 0);
+    EXPECT_EQ(written(window.document().page(ReadingScreen::Lessons, 4)), written(&oldPage));
+    EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 TEST_F(ImportWindow, ARefusalIsReportedAndChangesNothing)
