@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 // The page shown large, on which a band is dragged with the mouse. It tells
@@ -62,21 +63,28 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (event->buttons() & Qt::LeftButton)
-            band_->setGeometry(QRect(from_, inside(event->position().toPoint())).normalized());
+            band_->setGeometry(bandTo(inside(event->position().toPoint())));
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
             return;
-        const QPoint to = inside(event->position().toPoint());
-        // From corner to corner: a click, with no size, is the whole page.
-        const QRect band = QRect(from_, QSize(to.x() - from_.x(), to.y() - from_.y())).normalized();
+        // A click, with no size, is the whole page.
+        const QRect band = bandTo(inside(event->position().toPoint()));
+        band_->setGeometry(band);
         band_->setVisible(!band.isEmpty());
         dragged_(band);
     }
 
 private:
+    // From corner to corner, dragged either way.
+    QRect bandTo(QPoint to) const
+    {
+        return {QPoint(std::min(from_.x(), to.x()), std::min(from_.y(), to.y())),
+                QSize(std::abs(to.x() - from_.x()), std::abs(to.y() - from_.y()))};
+    }
+
     QPoint inside(QPoint at) const
     {
         return {std::clamp(at.x(), 0, width()), std::clamp(at.y(), 0, height())};

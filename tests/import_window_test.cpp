@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -104,6 +105,10 @@ TEST(ImportDialog, ListsAPdfsPagesAndTakesABandBackToThePagesPixels)
     const double sy = double(page.height()) / shown.height();
     EXPECT_EQ(request.region, QRectF(60 * sx, 80 * sy, 300 * sx, 200 * sy).toRect());
     EXPECT_EQ(readSourcePage(book, 2, request.region).image.size(), request.region.size());
+    EXPECT_EQ(view->findChild<QRubberBand*>()->geometry(), QRect(60, 80, 300, 200));
+    // Dragged the other way: the same part.
+    drag(view, {360, 280}, {60, 80});
+    EXPECT_EQ(dialog.request().region, request.region);
 
     // Dragged past the page's edge: held to the page.
     drag(view, {shown.width() - 100, shown.height() - 50}, {shown.width() + 40, shown.height() + 40});
