@@ -100,6 +100,9 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
         {file, "exportPack", "导出课本包… (Export pack)", "", R::Window, N::Folder,
          [](EditorWindow& w) { w.chooseExport(); }},
         {file},
+        {file, "importPage", "导入页面… (Import a page)", "", R::Window, N::Folder,
+         [](EditorWindow& w) { w.chooseImport(); }},
+        {file},
         {file, "quit", "退出 (Quit)", "Ctrl+Q", R::Window, N::Nothing, [](EditorWindow& w) { w.close(); }},
 
         {edit, "undo", "撤销 (Undo)", "Ctrl+Z", R::Window, N::Undo,

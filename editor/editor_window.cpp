@@ -1,9 +1,11 @@
 #include "editor/editor_window.h"
 
 #include "editor/clip_chooser.h"
+#include "editor/import_dialog.h"
 #include "editor/page_canvas.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
+#include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
 #include "textbook/textbook.h"
@@ -12,18 +14,22 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <algorithm>
 
 namespace {
@@ -82,6 +88,26 @@ QSet<QString> ownClips(const QStringList& clips, const QString& picture)
         if (isPageClip(picture, clip))
             own.insert(clip);
     return own;
+}
+
+// What an import in a worker thread comes back with: the page, or why not.
+struct ImportOutcome {
+    std::optional<ImportedPage> imported;
+    QString refusal;
+};
+
+void importInWorker(QPromise<ImportOutcome>& promise, const ImportRequest& request)
+{
+    promise.setProgressRange(0, 100);
+    ImportOutcome outcome;
+    try {
+        outcome.imported = importPage(request, [&promise](int percent, const QString& step) {
+            promise.setProgressValueAndText(percent, step);
+        });
+    } catch (const Error& e) {
+        outcome.refusal = QString::fromUtf8(e.what());
+    }
+    promise.addResult(std::move(outcome));
 }
 
 } // namespace
@@ -550,6 +576,79 @@ void EditorWindow::chooseExport()
     if (!target.endsWith(QLatin1String(packSuffix)))
         target += QLatin1String(packSuffix);
     exportPack(target);
+}
+
+// An entry built into the program has its page already; any other is
+// imported into, the page before it going back with one undo.
+void EditorWindow::chooseImport()
+{
+    if (builtInRow()) {
+        report_(QStringLiteral("这一条目是程序自带的，不能导入页面 (this entry is built into the program: "
+                               "no page can be imported into it)"));
+        return;
+    }
+    const QString source = QFileDialog::getOpenFileName(this,
+        QStringLiteral("导入页面：选择 PDF 或扫描的页面 (Import a page: choose a PDF or a scan)"), document_.folder(),
+        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
+    if (source.isEmpty())
+        return;
+    ImportDialog dialog(screen(), entry(), this);
+    try {
+        dialog.setSource(source);
+    } catch (const Error& e) {
+        report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        runImport(dialog.request());
+}
+
+bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress& watch)
+{
+    QProgressDialog progress(QStringLiteral("导入页面 (importing a page)"), QStringLiteral("取消 (Cancel)"), 0, 100, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    QFutureWatcher<ImportOutcome> running;
+    connect(&running, &QFutureWatcherBase::progressTextChanged, &progress, &QProgressDialog::setLabelText);
+    connect(&running, &QFutureWatcherBase::progressValueChanged, this, [&](int percent) {
+        if (watch)
+            watch(percent, running.progressText());
+        progress.setValue(percent);
+    });
+    QEventLoop loop;
+    connect(&running, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    // Kept apart from the dialog's own flag, which its reset at 100 % clears.
+    bool cancelled = false;
+    connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        loop.quit();
+    });
+    running.setFuture(QtConcurrent::run(importInWorker, request));
+    loop.exec();
+    if (cancelled) {
+        say(QStringLiteral("已取消导入 (import cancelled)"));
+        return false;
+    }
+    const ImportOutcome outcome = running.result();
+    if (!outcome.imported) {
+        report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(outcome.refusal));
+        return false;
+    }
+    try {
+        writeImport(document_.folder(), *outcome.imported);
+    } catch (const Error& e) {
+        report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    rescanFolder();
+    document_.setPage(request.screen, request.entry, outcome.imported->page, QStringLiteral("导入页面 (import a page)"));
+    const int kept = int(outcome.imported->page.spots.size());
+    say(outcome.imported->proposed > kept
+            ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
+                  .arg(kept).arg(outcome.imported->proposed)
+            : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept));
+    return true;
 }
 
 void EditorWindow::choosePack()

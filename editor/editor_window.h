@@ -2,6 +2,7 @@
 
 #include "editor/content_document.h"
 #include "editor/spot_selection.h"
+#include "importer/page_import.h"
 #include "platform/media/clip_player.h"
 
 #include <QDateTime>
@@ -42,6 +43,13 @@ public:
     bool exportPack(const QString& target);
     // Unpacks a textbook pack into an empty folder and opens that folder.
     bool openPack(const QString& pack, const QString& folder);
+    // Imports a page into the open folder as the request says (see
+    // importer/page_import.h), in a worker thread while a progress dialog
+    // shows how far it has come; cancelling drops the result when it comes.
+    // The page's files are written, then the page takes the entry's place as
+    // one step, which undo takes back (the files stay). A refusal is reported
+    // and changes nothing. WATCH is told each step too, in this thread.
+    bool runImport(const ImportRequest& request, const ImportProgress& watch = {});
     ContentDocument& document() { return document_; }
     const MediaPlayer& player() const { return player_; }
     // The hotspots chosen on the page shown.
@@ -83,6 +91,7 @@ private:
     void chooseFolder();
     void chooseExport();
     void choosePack();
+    void chooseImport();
     bool mayDiscard();
     void say(const QString& message);
 

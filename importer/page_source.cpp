@@ -10,6 +10,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -249,6 +250,24 @@ int pdfPageCount(const QString& pdf)
     if (file.kind != SourceKind::Pdf)
         refuse(QStringLiteral("\"%1\" is not a PDF.").arg(file.path));
     return openPdf(file)->numPages();
+}
+
+int sourcePageCount(const QString& source)
+{
+    const SourceFile file = readSource(source);
+    return file.kind == SourceKind::Pdf ? openPdf(file)->numPages() : 1;
+}
+
+QSize sourcePageSize(const QString& source, int page)
+{
+    const SourceFile file = readSource(source);
+    if (file.kind != SourceKind::Pdf)
+        return readPicture(file, page).size();
+    const std::unique_ptr<Poppler::Document> document = openPdf(file);
+    const QSizeF points = pdfPage(*document, page, file)->pageSizeF();
+    // As poppler draws it: to the nearest whole pixel.
+    const double scale = pageDpi / pointsPerInch;
+    return {int(std::lround(points.width() * scale)), int(std::lround(points.height() * scale))};
 }
 
 QImage pageThumbnail(const QString& source, int page, int width)

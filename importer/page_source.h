@@ -41,6 +41,15 @@ SourcePage readSourcePage(const QString& source, int page = 1, const QRect& regi
 // How many pages the PDF holds. Throws Error as readSourcePage does.
 int pdfPageCount(const QString& pdf);
 
+// How many pages SOURCE holds: a PDF's, or 1 for a picture of a scanned page.
+// Throws Error as readSourcePage does.
+int sourcePageCount(const QString& source);
+
+// The size of page PAGE of SOURCE in readSourcePage's pixels (before any
+// region), the pixels a region is given in; a PDF page is measured, not drawn.
+// Throws Error as readSourcePage does.
+QSize sourcePageSize(const QString& source, int page = 1);
+
 // Page PAGE of SOURCE drawn WIDTH pixels wide, keeping its proportions, for a
 // page chooser: no words are read. Throws Error as readSourcePage does.
 QImage pageThumbnail(const QString& source, int page, int width);

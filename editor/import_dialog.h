@@ -1,0 +1,54 @@
+#pragma once
+
+#include "importer/page_import.h"
+
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QSize>
+
+class QLabel;
+class QListWidget;
+class RegionView;
+
+// Asks a teacher what to import into an entry (see importer/page_import.h):
+// which page of the source, chosen by its thumbnail when the source is a PDF;
+// optionally a region of it, dragged as a band on the page shown large; and
+// optionally the page's recording. The import itself is the window's.
+class ImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The width the chosen page is shown at, and its thumbnails' width.
+    static constexpr int shownWidth = 600;
+    static constexpr int thumbnailWidth = 110;
+
+    ImportDialog(ReadingScreen screen, int entry, QWidget* parent = nullptr);
+    ~ImportDialog() override;
+
+    // Opens the source and shows its first page. A PDF's pages are listed,
+    // their thumbnails drawn in worker threads as the list fills, so that a
+    // textbook of a hundred pages opens at once. Throws Error with one line
+    // for a source that cannot be read; the dialog is then left as it was.
+    void setSource(const QString& source);
+    // The page's recording; empty: none, and no clips are cut.
+    void setTrack(const QString& track);
+
+    // The page, the region in its pixels (empty: the whole page) and the track.
+    ImportRequest request() const;
+
+private:
+    void showPage(int page);
+    void setBand(const QRect& band);
+    void chooseTrack();
+    void showRegion();
+
+    ImportRequest request_;
+    QSize pageSize_;  // in readSourcePage's pixels
+    QFutureWatcher<QImage> thumbnails_;
+
+    QLabel* sourceLabel_;
+    QListWidget* pageList_;
+    RegionView* view_;
+    QLabel* regionLabel_;
+    QLabel* trackLabel_;
+};
