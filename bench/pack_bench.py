@@ -175,7 +175,10 @@ def main():
         memory = {"folder": [], "pack": [], "small pack": []}
         page = os.path.join(folder, "word-1.JPG")
         for r in range(args.rounds):
-            for name, textbook in (("folder", folder), ("pack", pack)):
+            # Each goes first in every other round, so that what drifts over a
+            # session of the desktop falls on both alike.
+            sessions = (("folder", folder), ("pack", pack))
+            for name, textbook in sessions if r % 2 == 0 else reversed(sessions):
                 clicks[name] += click_latencies(desktop, [program, textbook], elsewhere, page)[1:]
             for name, textbook in (("folder", folder), ("pack", pack), ("small pack", small_pack)):
                 memory[name].append(memory_after_paging(desktop, program, textbook, folder, elsewhere))
