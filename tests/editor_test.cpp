@@ -4,6 +4,7 @@
 #include "editor/clip_chooser.h"
 #include "editor/editor_window.h"
 #include "editor/page_canvas.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 
@@ -29,12 +30,6 @@
 #include <tuple>
 
 namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 class Editor : public testing::Test {
 protected:

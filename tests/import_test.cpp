@@ -4,6 +4,7 @@
 // status 2, and leaves the folder exactly as it was.
 #include "importer/page_import.h"
 #include "tests/fixtures/import/book_truth.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 
@@ -34,22 +35,6 @@ Outcome runEditor(const QStringList& arguments)
     editor.waitForFinished(120000);
     return {editor.exitCode(), QString::fromUtf8(editor.readAllStandardOutput()),
             QString::fromUtf8(editor.readAllStandardError())};
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-// Every file of the folder with its bytes.
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name] = contents(dir.filePath(name));
-    return files;
 }
 
 class Import : public testing::Test {

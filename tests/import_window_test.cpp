@@ -7,6 +7,7 @@
 #include "editor/import_dialog.h"
 #include "importer/page_source.h"
 #include "platform/files/error.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 
@@ -36,21 +37,6 @@ namespace {
 const QString book = QStringLiteral(IMPORT_DIR "/book.pdf");
 const QString scan = QStringLiteral(IMPORT_DIR "/lesson-scan.jpg");
 const QString lessonTrack = QStringLiteral(IMPORT_DIR "/lesson-track.mp3");
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files[name] = contents(dir.filePath(name));
-    return files;
-}
 
 // The page as the content file writes it.
 std::string written(const ContentPage* page)

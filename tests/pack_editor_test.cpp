@@ -5,6 +5,7 @@
 #include "editor/editor_window.h"
 #include "platform/files/pack.h"
 #include "tests/fixtures/pack/raw_zip.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 
@@ -22,12 +23,6 @@
 #include <zip.h>
 
 namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 void put(const QString& path, const QByteArray& bytes)
 {
