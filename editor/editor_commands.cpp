@@ -102,6 +102,8 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
         {file},
         {file, "importPage", "导入页面… (Import a page)", "", R::Window, N::Folder,
          [](EditorWindow& w) { w.chooseImport(); }},
+        {file, "importRecording", "导入录音… (Import a recording)", "", R::Window, N::EditablePage,
+         [](EditorWindow& w) { w.chooseRecording(); }},
         {file},
         {file, "quit", "退出 (Quit)", "Ctrl+Q", R::Window, N::Nothing, [](EditorWindow& w) { w.close(); }},
 

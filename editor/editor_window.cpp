@@ -3,6 +3,7 @@
 #include "editor/clip_chooser.h"
 #include "editor/import_dialog.h"
 #include "editor/page_canvas.h"
+#include "editor/recording_strip.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "platform/files/error.h"
@@ -167,9 +168,18 @@ EditorWindow::EditorWindow(const QString& audioSink)
     rightLayout->addWidget(playButton);
     rightLayout->addWidget(pageState_);
 
+    strip_ = new RecordingStrip;
+    strip_->setObjectName(QStringLiteral("recordingStrip"));
+    strip_->hide();
+    auto* middle = new QWidget;
+    auto* middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->addWidget(scroll_, 1);
+    middleLayout->addWidget(strip_);
+
     auto* split = new QSplitter;
     split->addWidget(left);
-    split->addWidget(scroll_);
+    split->addWidget(middle);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
@@ -218,6 +228,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
             lastSize_ = QSize(rect.width, rect.height);
     });
     connect(canvas_, &PageCanvas::wheelZoomed, this, &EditorWindow::wheelZoom);
+    connect(strip_, &RecordingStrip::segmentClicked, this, &EditorWindow::playSegment);
+    connect(strip_, &RecordingStrip::dividerDropped, this, &EditorWindow::dropDivider);
     connect(&document_, &ContentDocument::pageChanged, this, [this](ReadingScreen screen, int index) {
         showEntry(screen, index);
     });
@@ -257,6 +269,7 @@ bool EditorWindow::openFolder(const QString& folder)
         folderWatch_.removePaths(folderWatch_.directories());
     folderWatch_.addPath(document_.folder());
     pictures_.clear();
+    recordings_.clear();
     rescanFolder();
     setWindowTitle(QStringLiteral("%1 (Content editor) - %2[*]").arg(QString::fromUtf8(editorName), document_.folder()));
     setWindowModified(false);
@@ -412,6 +425,8 @@ void EditorWindow::refresh()
     canvas_->setPicture(picture(name));
     canvas_->setSpots(rectsOf(shownSpots()));
     canvas_->setEditable(editable && page);
+    strip_->setRecording(shownRecording());
+    strip_->setVisible(strip_->recording() != nullptr);
     fill(pictureBox_, QStringLiteral("— 选择图片 (choose) —"), pictureNames_, name);
     pictureBox_->setEnabled(editable);
 
@@ -636,13 +651,21 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
         return false;
     }
     try {
-        writeImport(document_.folder(), *outcome.imported);
+        writeFiles(document_.folder(), outcome.imported->files);
     } catch (const Error& e) {
         report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     rescanFolder();
-    document_.setPage(request.screen, request.entry, outcome.imported->page, QStringLiteral("导入页面 (import a page)"));
+    const ImportedPage& imported = *outcome.imported;
+    const QString what = QStringLiteral("导入页面 (import a page)");
+    if (imported.spans.empty())
+        document_.setPage(request.screen, request.entry, imported.page, what);
+    else
+        changeRecording(what, {request.screen, request.entry},
+                        std::make_shared<const PageRecording>(PageRecording{
+                            request.track, std::make_shared<const Track>(imported.track), imported.spans}),
+                        {}, imported.page);
     const int kept = int(outcome.imported->page.spots.size());
     say(outcome.imported->proposed > kept
             ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")

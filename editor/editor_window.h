@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/content_document.h"
+#include "editor/page_recording.h"
 #include "editor/spot_selection.h"
 #include "importer/page_import.h"
 #include "platform/media/clip_player.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -22,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QScrollArea;
+class RecordingStrip;
 
 // The content editor: a content folder's pages, one screen entry at a time.
 // Entries that the program knows by heart are shown and cannot be changed.
@@ -50,6 +53,14 @@ public:
     // one step, which undo takes back (the files stay). A refusal is reported
     // and changes nothing. WATCH is told each step too, in this thread.
     bool runImport(const ImportRequest& request, const ImportProgress& watch = {});
+    // Reads a recording of the page shown and cuts it into a clip per hotspot,
+    // in the page's order, by the pauses that fit the hotspots' sizes (see
+    // importer/pauses.h). The clips are named after the page and written, and
+    // the recording is shown as a strip under the page, all as one step; undo
+    // puts back the clips' names and files as they were.
+    bool importRecording(const QString& path);
+    // The recording shown under the page shown, if it has one.
+    RecordingPtr shownRecording() const;
     ContentDocument& document() { return document_; }
     const MediaPlayer& player() const { return player_; }
     // The hotspots chosen on the page shown.
@@ -92,6 +103,7 @@ private:
     void chooseExport();
     void choosePack();
     void chooseImport();
+    void chooseRecording();
     bool mayDiscard();
     void say(const QString& message);
 
@@ -112,6 +124,15 @@ private:
     void wheelZoom(double steps, QPoint at);
     void fitPage();
 
+    // The page's recording (editor_recording.cpp).
+    EntryKey shownEntry() const { return {screen(), entry()}; }
+    void showRecording(EntryKey entry, RecordingPtr recording);
+    bool changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
+                         std::optional<ContentPage> page);
+    void playSegment(int segment);
+    void dropDivider(int divider, qint64 at);
+    void playStretch(const Track& track, Span span);
+
     ContentDocument document_;
     SpotSelection selection_;
     MediaPlayer player_;
@@ -126,11 +147,13 @@ private:
     // The size of the hotspot last drawn or resized, which N repeats.
     std::optional<QSize> lastSize_;
     std::vector<std::pair<const Command*, QAction*>> actions_;
+    std::map<EntryKey, RecordingPtr> recordings_;
 
     QComboBox* screenBox_;
     QListWidget* entryList_;
     QScrollArea* scroll_;
     PageCanvas* canvas_;
+    RecordingStrip* strip_;
     QComboBox* pictureBox_;
     QListWidget* spotList_;
     ClipChooser* clipChooser_;

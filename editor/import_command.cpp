@@ -130,7 +130,7 @@ int importCommand(int argc, char** argv)
     try {
         // Without a track, the hotspots name the clips that are still to come.
         const bool withClips = !command.request.track.isEmpty();
-        writeImport(command.folder, imported);
+        writeFiles(command.folder, imported.files);
         document.setPage(command.request.screen, command.request.entry, imported.page,
                          QStringLiteral("导入页面 (import a page)"));
         document.save(withClips ? MissingClips::Refused : MissingClips::Allowed);

@@ -1,5 +1,6 @@
 #include "editor/page_canvas.h"
 
+#include "editor/spot_colour.h"
 #include "editor/spot_geometry.h"
 #include "editor/spot_selection.h"
 
@@ -148,7 +149,7 @@ void PageCanvas::paintSpot(QPainter& painter, int spot, QPoint movedBy)
     const QRect r = onCanvas(resized ? dragged() : toQRect(spots_[std::size_t(spot)]).translated(movedBy));
     const QColor colour = !editable_ ? QColor(120, 120, 120)
                           : chosen   ? (hasFocus() ? QColor(230, 60, 30) : QColor(200, 120, 100))
-                                     : QColor(30, 110, 230);
+                                     : spotColour(spot);
     painter.fillRect(r, QColor(colour.red(), colour.green(), colour.blue(), chosen ? 70 : 40));
     painter.setPen(QPen(colour, chosen ? 2 : 1));
     painter.drawRect(r.adjusted(0, 0, -1, -1));

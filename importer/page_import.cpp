@@ -53,18 +53,20 @@ void cutClips(const ImportRequest& request, ImportedPage& imported, const Import
     if (imported.page.spots.empty())
         throw Error("No hotspot was found on the page to cut the track \"" + request.track.toStdString() + "\" for.");
     report(progress, 60, "读取录音 (reading the track)");
-    const Track track = decodeTrack(request.track);
+    imported.track = decodeTrack(request.track);
+    const Track& track = imported.track;
     std::vector<int> weights;
     for (const QString& text : imported.texts)
         weights.push_back(std::max<int>(1, int(text.size())));
     report(progress, 75, "切分录音 (cutting the track)");
-    const std::vector<Span> spans = [&] {
+    imported.spans = [&] {
         try {
             return splitTrack(track, weights);
         } catch (const Error& e) {
             throw Error("\"" + request.track.toStdString() + "\": " + e.what());
         }
     }();
+    const std::vector<Span>& spans = imported.spans;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
         imported.files.emplace_back(QString::fromStdString(imported.page.spots[k].clip),
@@ -110,15 +112,15 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     return imported;
 }
 
-void writeImport(const QString& folder, const ImportedPage& imported)
+void writeFiles(const QString& folder, const NamedFiles& files)
 {
     const QDir dir(folder);
     const auto temporary = [&](const QString& name) { return dir.filePath(QStringLiteral(".%1.import").arg(name)); };
     const auto removeTemporaries = [&] {
-        for (const auto& [name, bytes] : imported.files)
+        for (const auto& [name, bytes] : files)
             QFile::remove(temporary(name));
     };
-    for (const auto& [name, bytes] : imported.files) {
+    for (const auto& [name, bytes] : files) {
         QFile out(temporary(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
             const std::string why = out.errorString().toStdString();
@@ -126,7 +128,7 @@ void writeImport(const QString& folder, const ImportedPage& imported)
             throw Error("Cannot write \"" + dir.filePath(name).toStdString() + "\": " + why);
         }
     }
-    for (const auto& [name, bytes] : imported.files) {
+    for (const auto& [name, bytes] : files) {
         if (::rename(QFile::encodeName(temporary(name)).constData(), QFile::encodeName(dir.filePath(name)).constData())
             != 0) {
             const std::string why = std::strerror(errno);

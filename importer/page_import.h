@@ -5,8 +5,10 @@
 // fitted to the screens' page area, a hotspot is proposed over each printed
 // word (word screen) or sentence (lesson screen), and the recording is cut
 // into one clip per hotspot. Everything is made in memory first, so that a
-// refusal writes nothing; writeImport then puts the files in the folder.
+// refusal writes nothing; writeFiles then puts the files in the folder.
 
+#include "importer/pauses.h"
+#include "importer/track.h"
 #include "textbook/content_file.h"
 
 #include <QByteArray>
@@ -26,11 +28,16 @@ struct ImportRequest {
     QString track;              // MP3, Ogg or WAV; empty: no clips are cut
 };
 
+// Files by bare name, with their bytes.
+using NamedFiles = std::vector<std::pair<QString, QByteArray>>;
+
 struct ImportedPage {
     ContentPage page;                         // the picture and the spots, whose clips are named after it
     std::vector<QString> texts;               // each spot's printed text
     int proposed = 0;                         // hotspots proposed, before the page's limit
-    std::vector<std::pair<QString, QByteArray>> files;  // bare name and bytes: the picture, then any clips cut
+    NamedFiles files;                         // the picture, then any clips cut
+    Track track;                              // the recording, when one was cut...
+    std::vector<Span> spans;                  // ...and each spot's part of it
 };
 
 // How far the import has come, in percent, and the step it is on.
@@ -47,7 +54,7 @@ QSize fittedSize(QSize page);
 // has hotspots.
 ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress = {});
 
-// Writes the page's files into the folder. Each goes to a temporary file
-// first, and only once all are written are they renamed over their names, so
-// a failure leaves no half-made page. Throws Error naming the file.
-void writeImport(const QString& folder, const ImportedPage& imported);
+// Writes files into the folder. Each goes to a temporary file first, and only
+// once all are written are they renamed over their names, so a failure leaves
+// no half-made page. Throws Error naming the file.
+void writeFiles(const QString& folder, const NamedFiles& files);

@@ -22,3 +22,8 @@ Track decodeTrack(const QString& path);
 // clip: 64 kbit/s at a constant rate. Throws Error when the range is empty or
 // out of the track, or the media system cannot encode.
 QByteArray encodeMp3(const Track& track, qint64 begin, qint64 end);
+
+// Samples [begin, end) of the track as a WAV file's bytes (16-bit PCM): what
+// a player opens at once, to hear a stretch before it is encoded. Throws
+// Error as encodeMp3 does for a range that is not in the track.
+QByteArray encodeWav(const Track& track, qint64 begin, qint64 end);

@@ -282,24 +282,34 @@ void MediaPlayer::Open()
 {
     Close();
     const WholeFile file = readWholeFile(fileName_);
+    if (!file.data)
+        refuse(file.path, file.failure);
+    openData(*file.data, file.path);
+}
+
+void MediaPlayer::openData(const QByteArray& data, const QString& name)
+{
+    Close();
     try {
-        if (!file.data)
-            throw ::Error(file.failure.toStdString());
-        auto clip = std::make_unique<Clip>(*file.data, audioSink_);
+        auto clip = std::make_unique<Clip>(data, audioSink_);
         pause(clip->pipeline, clip->bus);
         requireSound(clip->pipeline);
         clip_ = std::move(clip);
     } catch (const ::Error& e) {
-        QString reason = QString::fromUtf8(e.what());
-        // The system's reasons come without a full stop, the media system's with one.
-        if (!reason.endsWith(QLatin1Char('.')))
-            reason += QLatin1Char('.');
-        const QString message = QStringLiteral("Cannot open clip \"%1\". %2").arg(file.path, reason);
-        fail(OpenFailed, message);
-        throw ::Error(message.toStdString());
+        refuse(name, QString::fromUtf8(e.what()));
     }
     watchBus();
     succeed();
+}
+
+void MediaPlayer::refuse(const QString& name, QString reason)
+{
+    // The system's reasons come without a full stop, the media system's with one.
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    const QString message = QStringLiteral("Cannot open clip \"%1\". %2").arg(name, reason);
+    fail(OpenFailed, message);
+    throw ::Error(message.toStdString());
 }
 
 void MediaPlayer::Play()

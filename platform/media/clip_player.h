@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -30,6 +31,9 @@ public:
     // throws Error "Cannot open clip "<full path>". <reason>", the reason being the
     // system's or the media system's own text, and leaves the player closed.
     void Open();
+    // Opens a clip from its bytes, as Open does a file's; NAME stands for it
+    // in the message of an Error.
+    void openData(const QByteArray& data, const QString& name);
     // Plays the open clip from its start and returns at once. A failure is
     // kept as Error()/errorText(), not raised.
     void Play();
@@ -63,6 +67,7 @@ private:
     void readBus();
     void succeed();
     void fail(ErrorCode code, const QString& text);
+    [[noreturn]] void refuse(const QString& name, QString reason);
 
     std::unique_ptr<Clip> clip_;
     QString audioSink_;

@@ -1,0 +1,172 @@
+#include "editor/editor_window.h"
+
+#include "editor/recording_strip.h"
+#include "importer/pauses.h"
+#include "platform/files/error.h"
+#include "textbook/textbook.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
+
+// The page's recording: imported and cut into the hotspots' clips, shown as a
+// strip under the page, its dividers moved by ear.
+
+namespace {
+
+// The wait cursor while a recording is read or encoded on the spot.
+struct Busy {
+    Busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Busy() { QApplication::restoreOverrideCursor(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+};
+
+bool sameSpans(const std::vector<Span>& a, const std::vector<Span>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Span& x, const Span& y) { return x.begin == y.begin && x.end == y.end; });
+}
+
+} // namespace
+
+RecordingPtr EditorWindow::shownRecording() const
+{
+    const auto found = recordings_.find(shownEntry());
+    return found == recordings_.end() ? nullptr : found->second;
+}
+
+void EditorWindow::showRecording(EntryKey entry, RecordingPtr recording)
+{
+    if (recording)
+        recordings_[entry] = std::move(recording);
+    else
+        recordings_.erase(entry);
+    if (entry == shownEntry()) {
+        strip_->setRecording(shownRecording());
+        strip_->setVisible(strip_->recording() != nullptr);
+    }
+}
+
+// Writes the clips, then makes one step of the recording's change and the
+// page's, if it changes too.
+bool EditorWindow::changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
+                                   std::optional<ContentPage> page)
+{
+    const QString folder = document_.folder();
+    std::vector<ClipChange> changes;
+    try {
+        changes = clipChanges(folder, clips);
+        writeFiles(folder, clips);
+    } catch (const Error& e) {
+        report_(QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    rescanFolder();
+    const auto found = recordings_.find(entry);
+    RecordingPtr before = found == recordings_.end() ? nullptr : found->second;
+    QUndoStack* undo = document_.undoStack();
+    undo->beginMacro(what);
+    undo->push(new RecordingEdit(what, folder, entry, std::move(before), std::move(after), std::move(changes),
+        [this](EntryKey changed, RecordingPtr recording) { showRecording(changed, std::move(recording)); },
+        [this](const QString& message) { report_(message); }));
+    if (page)
+        document_.setPage(entry.first, entry.second, std::move(*page), what);
+    undo->endMacro();
+    return true;
+}
+
+void EditorWindow::chooseRecording()
+{
+    const QString path = QFileDialog::getOpenFileName(this,
+        QStringLiteral("导入录音：选择这一页的录音 (Import a recording of this page)"), document_.folder(),
+        QStringLiteral("录音 (Recording) (*.mp3 *.MP3 *.ogg *.OGG *.wav *.WAV)"));
+    if (!path.isEmpty())
+        importRecording(path);
+}
+
+bool EditorWindow::importRecording(const QString& path)
+{
+    const ContentPage* page = currentPage();
+    if (!page || page->spots.empty()) {
+        report_(QStringLiteral("这一页还没有热点，录音无从切分 (the page has no hotspots to cut the recording for)"));
+        return false;
+    }
+    const Busy busy;
+    try {
+        auto track = std::make_shared<const Track>(decodeTrack(path));
+        std::vector<Span> spans;
+        try {
+            spans = splitTrack(*track, spotWeights(page->spots));
+        } catch (const Error& e) {
+            throw Error("\"" + path.toStdString() + "\": " + e.what());
+        }
+        ContentPage named = *page;
+        NamedFiles clips;
+        const QString picture = QString::fromStdString(page->picture);
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const QString name = pageClipName(picture, int(k) + 1);
+            named.spots[k].clip = name.toStdString();
+            clips.emplace_back(name, encodeMp3(*track, spans[k].begin, spans[k].end));
+        }
+        auto recording = std::make_shared<const PageRecording>(PageRecording{path, std::move(track), std::move(spans)});
+        return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(), std::move(recording),
+                               clips, std::move(named));
+    } catch (const Error& e) {
+        report_(QStringLiteral("无法导入录音 (recording not imported)\n%1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+void EditorWindow::playSegment(int segment)
+{
+    if (const RecordingPtr recording = shownRecording())
+        playStretch(*recording->track, recording->spans.at(std::size_t(segment)));
+}
+
+// Plays the stretch from memory at once: the teacher hears a divider's new
+// place before its clips are encoded.
+void EditorWindow::playStretch(const Track& track, Span span)
+{
+    try {
+        player_.openData(encodeWav(track, span.begin, span.end), strip_->recording()->source);
+        player_.Play();
+    } catch (const std::exception& e) {
+        report_(QString::fromUtf8(e.what()));
+    }
+}
+
+// The clip after the divider plays its first second; then the two clips that
+// meet there are encoded again and written, as one step.
+void EditorWindow::dropDivider(int divider, qint64 at)
+{
+    const RecordingPtr recording = shownRecording();
+    if (!recording || !currentPage())
+        return;
+    const Track& track = *recording->track;
+    std::vector<Span> spans = withDivider(recording->spans, divider, at, track.rate);
+    const Span after = spans.at(std::size_t(divider) + 1);
+    const auto listen = qint64(std::lround(dividerListenSeconds * track.rate));
+    playStretch(track, {after.begin, std::min(after.end, after.begin + listen)});
+    if (sameSpans(spans, recording->spans))
+        return;
+    const std::vector<ContentSpot>& spots = currentPage()->spots;
+    NamedFiles clips;
+    try {
+        const Busy busy;
+        for (const int k : {divider, divider + 1})
+            if (k < int(spots.size()) && !spots[std::size_t(k)].clip.empty())
+                clips.emplace_back(QString::fromStdString(spots[std::size_t(k)].clip),
+                                   encodeMp3(track, spans[std::size_t(k)].begin, spans[std::size_t(k)].end));
+    } catch (const Error& e) {
+        report_(QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    changeRecording(QStringLiteral("移动分界 (move a divider)"), shownEntry(),
+                    std::make_shared<const PageRecording>(PageRecording{recording->source, recording->track, std::move(spans)}),
+                    clips, std::nullopt);
+}

@@ -1,0 +1,164 @@
+#include "editor/recording_strip.h"
+
+#include "editor/spot_colour.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How near a divider the pointer takes it, in pixels.
+constexpr int dividerReach = 5;
+
+} // namespace
+
+RecordingStrip::RecordingStrip(QWidget* parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setMinimumHeight(60);
+}
+
+void RecordingStrip::setRecording(RecordingPtr recording)
+{
+    const bool sameTrack = recording && recording_ && recording->track == recording_->track;
+    recording_ = std::move(recording);
+    dragged_ = -1;
+    if (!sameTrack)
+        measure();
+    update();
+}
+
+QSize RecordingStrip::sizeHint() const
+{
+    return {600, 90};
+}
+
+int RecordingStrip::xOf(qint64 sample) const
+{
+    if (!recording_ || recording_->track->samples.empty())
+        return 0;
+    return int(sample * width() / qint64(recording_->track->samples.size()));
+}
+
+qint64 RecordingStrip::sampleAt(int x) const
+{
+    if (!recording_ || width() <= 0)
+        return 0;
+    const auto samples = qint64(recording_->track->samples.size());
+    return std::clamp<qint64>(qint64(x) * samples / width(), 0, samples);
+}
+
+void RecordingStrip::resizeEvent(QResizeEvent*)
+{
+    measure();
+}
+
+void RecordingStrip::measure()
+{
+    peaks_.clear();
+    if (!recording_ || width() <= 0)
+        return;
+    const std::vector<float>& samples = recording_->track->samples;
+    peaks_.resize(std::size_t(width()));
+    for (int x = 0; x < width(); ++x) {
+        const auto first = samples.begin() + sampleAt(x);
+        const auto last = samples.begin() + std::max(sampleAt(x + 1), sampleAt(x) + 1);
+        const auto [low, high] = std::minmax_element(first, std::min(last, samples.end()));
+        peaks_[std::size_t(x)] = first == samples.end() ? 0 : std::max(-*low, *high);
+    }
+}
+
+void RecordingStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    if (!recording_)
+        return;
+    const std::vector<Span>& spans = recording_->spans;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        QColor colour = spotColour(int(k));
+        const QRect segment(QPoint(xOf(spans[k].begin), 0), QPoint(xOf(spans[k].end) - 1, height() - 1));
+        colour.setAlpha(70);
+        painter.fillRect(segment, colour);
+        painter.setPen(spotColour(int(k)).darker(150));
+        painter.drawText(segment.adjusted(3, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(k + 1));
+    }
+    // Loudness is drawn on a root scale, so that quiet speech still shows.
+    const int middle = height() / 2;
+    painter.setPen(palette().color(QPalette::Text));
+    for (int x = 0; x < int(peaks_.size()); ++x) {
+        const int reach = int(std::sqrt(peaks_[std::size_t(x)]) * (middle - 2));
+        painter.drawLine(x, middle - reach, x, middle + reach);
+    }
+    for (int divider = 0; divider + 1 < int(spans.size()); ++divider) {
+        const bool dragged = divider == dragged_;
+        const int x = dragged ? dragX_ : xOf(dividerPosition(spans, divider));
+        painter.setPen(QPen(dragged ? QColor(230, 60, 30) : palette().color(QPalette::WindowText), 2));
+        painter.drawLine(x, 0, x, height());
+        painter.drawPolygon(QPolygon({QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, 6)}));
+    }
+}
+
+int RecordingStrip::dividerAt(int x) const
+{
+    if (!recording_)
+        return -1;
+    int nearest = -1;
+    for (int divider = 0; divider + 1 < int(recording_->spans.size()); ++divider) {
+        const int distance = std::abs(xOf(dividerPosition(recording_->spans, divider)) - x);
+        if (distance <= dividerReach
+            && (nearest < 0 || distance < std::abs(xOf(dividerPosition(recording_->spans, nearest)) - x)))
+            nearest = divider;
+    }
+    return nearest;
+}
+
+int RecordingStrip::segmentAt(qint64 sample) const
+{
+    const std::vector<Span>& spans = recording_->spans;
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        if (sample >= spans[k].begin && sample < spans[k].end)
+            return int(k);
+    return -1;
+}
+
+void RecordingStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (!recording_ || event->button() != Qt::LeftButton)
+        return;
+    const int x = event->position().toPoint().x();
+    dragged_ = dividerAt(x);
+    pressX_ = dragX_ = x;
+    if (dragged_ >= 0) {
+        update();
+        return;
+    }
+    if (const int segment = segmentAt(sampleAt(x)); segment >= 0)
+        emit segmentClicked(segment);
+}
+
+void RecordingStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    if (dragged_ >= 0) {
+        dragX_ = std::clamp(x, 0, width() - 1);
+        update();
+    }
+    setCursor(dragged_ >= 0 || dividerAt(x) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+}
+
+void RecordingStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (dragged_ < 0 || event->button() != Qt::LeftButton)
+        return;
+    const int divider = std::exchange(dragged_, -1);
+    update();
+    // A divider pressed and let go where it was is left where the import put it.
+    const int x = std::clamp(event->position().toPoint().x(), 0, width() - 1);
+    if (x != pressX_)
+        emit dividerDropped(divider, sampleAt(x));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "editor/page_recording.h"
+
+#include <QWidget>
+#include <vector>
+
+// A page's recording as a strip under the page: its waveform, each hotspot's
+// clip as a segment in that hotspot's colour, and a divider in each pause
+// between two clips. Clicking a segment asks for it to be played; a divider
+// dragged and dropped asks for the two clips to meet where it was dropped.
+class RecordingStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordingStrip(QWidget* parent = nullptr);
+
+    // None: nothing is shown.
+    void setRecording(RecordingPtr recording);
+    const RecordingPtr& recording() const { return recording_; }
+
+    // Where a sample is drawn, and the sample under a point.
+    int xOf(qint64 sample) const;
+    qint64 sampleAt(int x) const;
+    QSize sizeHint() const override;
+
+signals:
+    void segmentClicked(int segment);
+    void dividerDropped(int divider, qint64 at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int dividerAt(int x) const;
+    int segmentAt(qint64 sample) const;
+    void measure();
+
+    RecordingPtr recording_;
+    // The loudest sample in each column of pixels: a three-minute track is
+    // read once per resize, not once per paint.
+    std::vector<float> peaks_;
+    int dragged_ = -1;
+    int pressX_ = 0, dragX_ = 0;
+};

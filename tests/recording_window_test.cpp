@@ -1,0 +1,197 @@
+// A page's recording in the editor's window: shown as a strip under the page,
+// a segment per hotspot and a divider in each pause; a divider dropped
+// elsewhere moves the two clips' ends and writes them again, and undo puts
+// back the ends and the files.
+#include "editor/editor_window.h"
+#include "editor/recording_strip.h"
+#include "importer/track.h"
+#include "tests/fixtures/import/track_truth.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/test_main.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString book = QStringLiteral(IMPORT_DIR "/book.pdf");
+const QString lessonTrack = QStringLiteral(IMPORT_DIR "/lesson-track.mp3");
+
+double seconds(qint64 sample)
+{
+    return double(sample) / trackRate;
+}
+
+class RecordingWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        window.setReporter([this](const QString& message) { reported << message; });
+        ASSERT_TRUE(window.openFolder(dir.path()));
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        strip = window.findChild<RecordingStrip*>(QStringLiteral("recordingStrip"));
+        ASSERT_NE(strip, nullptr);
+    }
+    void importPage(const QString& track)
+    {
+        ASSERT_TRUE(window.runImport({.source = book, .page = 2, .region = {}, .screen = ReadingScreen::Lessons,
+                                      .entry = 4, .track = track}))
+            << reported.join('\n').toStdString();
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString clip(int k) const { return path(QStringLiteral("2-1-%1.mp3").arg(k + 1)); }
+    std::vector<Span> spans() const { return window.shownRecording()->spans; }
+    void chooseEntry(int entry) { window.findChild<QListWidget*>(QStringLiteral("entryList"))->setCurrentRow(entry); }
+    void undo() { window.findChild<QAction*>(QStringLiteral("undo"))->trigger(); }
+    void redo() { window.findChild<QAction*>(QStringLiteral("redo"))->trigger(); }
+
+    QTemporaryDir dir;
+    EditorWindow window{QStringLiteral("fakesink")};
+    RecordingStrip* strip = nullptr;
+    QStringList reported;
+};
+
+TEST_F(RecordingWindow, APageImportedWithItsRecordingShowsASegmentPerHotspotPartedInThePauses)
+{
+    importPage(lessonTrack);
+    ASSERT_TRUE(strip->isVisible());
+    const Truth truth = readTruth(QStringLiteral(IMPORT_DIR "/lesson-track.txt"));
+    const std::vector<Span> parts = spans();
+    ASSERT_EQ(parts.size(), truth.sentences.size());
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+        const double divider = seconds(dividerPosition(parts, int(k)));
+        EXPECT_GT(divider, truth.sentences[k].end) << "divider " << k + 1;
+        EXPECT_LT(divider, truth.sentences[k + 1].start) << "divider " << k + 1;
+    }
+
+    // A click on a segment plays it; another entry has no strip, and coming back shows it again.
+    const int middle = (strip->xOf(parts[2].begin) + strip->xOf(parts[2].end)) / 2;
+    QTest::mouseClick(strip, Qt::LeftButton, {}, {middle, strip->height() / 2});
+    EXPECT_TRUE(window.player().isOpen());
+    EXPECT_EQ(window.player().Error(), 0) << window.player().errorText().toStdString();
+    chooseEntry(3);
+    EXPECT_FALSE(strip->isVisible());
+    chooseEntry(4);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(reported, QStringList());
+}
+
+TEST_F(RecordingWindow, ADividerDroppedMovesItsTwoClipsEndsAndUndoPutsThemAndTheirFilesBack)
+{
+    importPage(lessonTrack);
+    const std::vector<Span> before = spans();
+    const QMap<QString, QByteArray> filesBefore = snapshot(dir.path());
+    const int divider = 4;
+    const int from = strip->xOf(dividerPosition(before, divider));
+    const int to = strip->xOf(dividerPosition(before, divider) + trackRate / 4);
+    ASSERT_GT(to, from);
+    const qint64 dropped = strip->sampleAt(to);
+    QTest::mousePress(strip, Qt::LeftButton, {}, {from, 30});
+    QTest::mouseMove(strip, {(from + to) / 2, 30});
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, {to, 30});
+
+    const std::vector<Span> after = spans();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[divider].end, dropped);
+    EXPECT_EQ(after[divider + 1].begin, dropped);
+    EXPECT_EQ(after[divider].begin, before[divider].begin);
+    EXPECT_EQ(after[divider + 1].end, before[divider + 1].end);
+    // The first second after the divider is heard at once.
+    EXPECT_TRUE(window.player().isOpen());
+    EXPECT_EQ(window.document().undoStack()->undoText(), QStringLiteral("移动分界 (move a divider)"));
+
+    // Only the two clips that meet there are written again, each holding its new stretch.
+    const QMap<QString, QByteArray> filesAfter = snapshot(dir.path());
+    for (auto file = filesBefore.begin(); file != filesBefore.end(); ++file) {
+        const bool moved = file.key() == QFileInfo(clip(divider)).fileName()
+                           || file.key() == QFileInfo(clip(divider + 1)).fileName();
+        EXPECT_EQ(filesAfter.value(file.key()) != file.value(), moved) << file.key().toStdString();
+    }
+    for (const int k : {divider, divider + 1}) {
+        const double heard = double(decodeTrack(clip(k)).samples.size()) / trackRate;
+        EXPECT_NEAR(heard, seconds(after[k].end - after[k].begin), 0.08) << "clip " << k + 1;
+    }
+
+    undo();
+    const std::vector<Span> undone = spans();
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        EXPECT_EQ(undone[k].begin, before[k].begin) << k;
+        EXPECT_EQ(undone[k].end, before[k].end) << k;
+    }
+    EXPECT_EQ(snapshot(dir.path()), filesBefore);
+    redo();
+    EXPECT_EQ(spans()[divider].end, dropped);
+    EXPECT_EQ(snapshot(dir.path()), filesAfter);
+    EXPECT_EQ(reported, QStringList());
+}
+
+TEST_F(RecordingWindow, ARecordingImportedOntoAPageCutsItsClipsAsOneStep)
+{
+    importPage({});
+    EXPECT_FALSE(strip->isVisible());
+    chooseEntry(4);
+    ASSERT_TRUE(window.importRecording(lessonTrack)) << reported.join('\n').toStdString();
+    EXPECT_TRUE(strip->isVisible());
+    // The hotspots' sizes alone stand in for their sentences' lengths.
+    const Truth truth = readTruth(QStringLiteral(IMPORT_DIR "/lesson-track.txt"));
+    EXPECT_EQ(goodBoundaries(spans(), truth, trackRate), int(truth.sentences.size()) - 1);
+    for (std::size_t k = 0; k < truth.sentences.size(); ++k)
+        EXPECT_TRUE(QFile::exists(clip(int(k)))) << k + 1;
+    EXPECT_EQ(window.document().undoStack()->undoText(), QStringLiteral("导入录音 (import a recording)"));
+
+    // The clips were not there before: undo takes them away, redo writes them again.
+    undo();
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(QFile::exists(clip(0)));
+    EXPECT_FALSE(QFile::exists(clip(12)));
+    redo();
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_GT(contents(clip(12)).size(), 1000);
+    EXPECT_EQ(reported, QStringList());
+}
+
+TEST_F(RecordingWindow, ARecordingThatCannotBeCutIsRefusedAndWritesNothing)
+{
+    importPage({});
+    chooseEntry(4);
+    const QMap<QString, QByteArray> files = snapshot(dir.path());
+    const int steps = window.document().undoStack()->count();
+    const struct {
+        const char* what;
+        QString track;
+        const char* says;
+    } cases[] = {
+        {"a recording that is not there", path(QStringLiteral("gone.mp3")), "gone.mp3"},
+        {"fewer pauses than hotspots", QStringLiteral(TRACK_DIR "/few-pauses.wav"), "pause"},
+        {"a picture, not a recording", path(QStringLiteral("2-1.JPG")), "2-1.JPG"},
+    };
+    for (const auto& refused : cases) {
+        reported.clear();
+        EXPECT_FALSE(window.importRecording(refused.track)) << refused.what;
+        ASSERT_EQ(reported.size(), 1) << refused.what;
+        EXPECT_TRUE(reported[0].contains(QString::fromUtf8(refused.says))) << reported[0].toStdString();
+        EXPECT_EQ(snapshot(dir.path()), files) << refused.what;
+        EXPECT_EQ(window.document().undoStack()->count(), steps) << refused.what;
+        EXPECT_FALSE(strip->isVisible()) << refused.what;
+    }
+    // A page with no hotspots has nothing to cut a recording for.
+    reported.clear();
+    chooseEntry(5);
+    EXPECT_FALSE(window.importRecording(lessonTrack));
+    EXPECT_EQ(reported.size(), 1);
+}
+
+} // namespace
+
+const TestMain testMain({.application = TestApplication::Widgets, .mediaSystem = true});
