@@ -1,5 +1,6 @@
 #include "editor/editor_window.h"
 
+#include "editor/import_dialog.h"
 #include "editor/recording_strip.h"
 #include "importer/pauses.h"
 #include "platform/files/error.h"
@@ -84,7 +85,7 @@ void EditorWindow::chooseRecording()
 {
     const QString path = QFileDialog::getOpenFileName(this,
         QStringLiteral("导入录音：选择这一页的录音 (Import a recording of this page)"), document_.folder(),
-        QStringLiteral("录音 (Recording) (*.mp3 *.MP3 *.ogg *.OGG *.wav *.WAV)"));
+        QString::fromUtf8(ImportDialog::recordingFilter));
     if (!path.isEmpty())
         importRecording(path);
 }

@@ -144,6 +144,7 @@ ImportDialog::ImportDialog(ReadingScreen screen, int entry, QWidget* parent)
     trackLabel_ = new QLabel;
     trackLabel_->setObjectName(QStringLiteral("trackLabel"));
     auto* chooseTrack = new QPushButton(QStringLiteral("选择录音… (Choose recording)"));
+    chooseTrack->setObjectName(QStringLiteral("chooseTrack"));
     connect(chooseTrack, &QPushButton::clicked, this, &ImportDialog::chooseTrack);
     auto* noTrack = new QPushButton(QStringLiteral("不要录音 (No recording)"));
     connect(noTrack, &QPushButton::clicked, this, [this] { setTrack({}); });
@@ -267,7 +268,7 @@ void ImportDialog::chooseTrack()
 {
     const QString track = QFileDialog::getOpenFileName(
         this, QStringLiteral("选择这一页的录音 (Choose the page's recording)"), QFileInfo(request_.source).absolutePath(),
-        QStringLiteral("录音 (Recordings) (*.mp3 *.MP3 *.ogg *.OGG *.oga *.wav *.WAV)"));
+        QString::fromUtf8(recordingFilter));
     if (!track.isEmpty())
         setTrack(track);
 }

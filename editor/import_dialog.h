@@ -21,6 +21,8 @@ public:
     // The width the chosen page is shown at, and its thumbnails' width.
     static constexpr int shownWidth = 600;
     static constexpr int thumbnailWidth = 110;
+    // The files a recording is chosen among.
+    static constexpr const char* recordingFilter = "录音 (Recordings) (*.mp3 *.MP3 *.ogg *.OGG *.oga *.wav *.WAV)";
 
     ImportDialog(ReadingScreen screen, int entry, QWidget* parent = nullptr);
     ~ImportDialog() override;
