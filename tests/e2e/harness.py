@@ -199,18 +199,19 @@ class Session:
                 self.releases.append(float(rest))
 
 
-def editor_session(desktop, program, book, folder, drags=0, timeout=300):
+def editor_session(desktop, program, book, folder, drags=0):
     """Runs editor_session (tests/e2e/editor_session.cpp) on the desktop: the ten-sentence
     page of the test book in `book` imported with its recording into the textbook folder,
-    one divider fixed and the page saved, then the divider dragged `drags` more times."""
+    one divider fixed and the page saved, then the divider dragged `drags` more times,
+    some 2 s apart. Allows it 5 minutes and the drags' time."""
+    if not os.access(program, os.X_OK):
+        raise Failure("%s is not there to run: build its target first" % program)
     env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
     command = [program, "--pdf", os.path.join(book, "ten.pdf"), "--track", os.path.join(book, "ten-track.mp3"),
                "--truth", os.path.join(book, "ten-track.txt"), "--folder", folder]
     if drags:
         command += ["--drags", str(drags)]
-    if not os.access(program, os.X_OK):
-        raise Failure("%s is not there to run: build its target first" % program)
-    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
+    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300 + 3 * drags)
     if done.returncode != 0:
         raise Failure("editor_session ended with status %d: %s" % (done.returncode, done.stderr.strip()))
     return Session(done.stdout.splitlines())
