@@ -1,8 +1,9 @@
 """What the end-to-end tests and the benchmarks that drive the real program
 share: the desktop (Xvfb with openbox) and its sound (a private PulseAudio with
 a null sink, recorded), the pupil who looks at the screen and uses the mouse
-and keyboard through xdotool, the demo content's pages with tone clips, and a
-test's command line (run_test).
+and keyboard through xdotool, the demo content's pages with tone clips, a
+teacher's session in the editor (editor_session), and a test's command line
+(run_test).
 
 The e2e scripts beside it import it as `harness`; the benchmarks, run from the
 source root as modules (python3 -m bench.NAME), as `tests.e2e.harness`.
@@ -173,6 +174,47 @@ class Recorder:
         at = self.sample_at(when)
         wait_for(lambda: len(self.samples) // 2 > at + WINDOW, 10, "the recording to catch up")
         return self.level(freq, at) > threshold
+
+
+class Session:
+    """What editor_session did: its user inputs ("K DESCRIPTION"), how many it took to save the
+    page, the saved page's hotspots ((left, top, width, height), clip), the clip
+    after the fixed divider, and the wall time (time.time()) of each divider's drop."""
+
+    def __init__(self, lines):
+        self.actions, self.spots, self.releases = [], [], []
+        self.count = self.fixed = None
+        for line in lines:
+            kind, _, rest = line.partition(" ")
+            if kind == "action":
+                self.actions.append(rest)
+            elif kind == "actions":
+                self.count = int(rest)
+            elif kind == "spot":
+                box, clip = rest.split(" ")
+                self.spots.append((tuple(int(v) for v in box.split(",")), clip))
+            elif kind == "fixed":
+                self.fixed = rest
+            elif kind == "release":
+                self.releases.append(float(rest))
+
+
+def editor_session(desktop, program, book, folder, drags=0):
+    """Runs editor_session (tests/e2e/editor_session.cpp) on the desktop: the ten-sentence
+    page of the test book in `book` imported with its recording into the textbook folder,
+    one divider fixed and the page saved, then the divider dragged `drags` more times,
+    some 2 s apart. Allows it 5 minutes and the drags' time."""
+    if not os.access(program, os.X_OK):
+        raise Failure("%s is not there to run: build its target first" % program)
+    env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
+    command = [program, "--pdf", os.path.join(book, "ten.pdf"), "--track", os.path.join(book, "ten-track.mp3"),
+               "--truth", os.path.join(book, "ten-track.txt"), "--folder", folder]
+    if drags:
+        command += ["--drags", str(drags)]
+    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300 + 3 * drags)
+    if done.returncode != 0:
+        raise Failure("editor_session ended with status %d: %s" % (done.returncode, done.stderr.strip()))
+    return Session(done.stdout.splitlines())
 
 
 def wait_for(predicate, timeout, what, every=0.05):
