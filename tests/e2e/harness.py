@@ -207,7 +207,12 @@ def editor_session(desktop, program, book, folder, drags=0):
     if not os.access(program, os.X_OK):
         raise Failure("%s is not there to run: build its target first" % program)
     env = dict(desktop.env, LANG="C.UTF-8", QT_QPA_PLATFORM="xcb")
-    command = [program, "--pdf", os.path.join(book, "ten.pdf"), "--track", os.path.join(book, "ten-track.mp3"),
+    # The teacher's PDF and recording lie beside the textbook folder, one
+    # folder up from where the editor's file dialog opens.
+    sources = os.path.dirname(os.path.abspath(folder))
+    for name in ("ten.pdf", "ten-track.mp3"):
+        shutil.copy(os.path.join(book, name), sources)
+    command = [program, "--pdf", os.path.join(sources, "ten.pdf"), "--track", os.path.join(sources, "ten-track.mp3"),
                "--truth", os.path.join(book, "ten-track.txt"), "--folder", folder]
     if drags:
         command += ["--drags", str(drags)]
