@@ -273,20 +273,22 @@ private:
     std::vector<double> notesBefore_{0};
 };
 
-// The sentences' clips: their sounds with padding, which never reaches past
-// the middle of the pause to a neighbouring sound.
-std::vector<Span> paddedClips(const Track& track, const std::vector<Span>& sounds, const Grouping& grouping)
+// Sounds [first, last] with padding, which never reaches past the middle of
+// the pause to a neighbouring sound.
+Span paddedSounds(const Track& track, const std::vector<Span>& sounds, size_t first, size_t last)
 {
     const qint64 padding = qint64(std::lround(clipPadding * track.rate));
+    const qint64 earliest = first == 0 ? 0 : (sounds[first - 1].end + sounds[first].begin) / 2;
+    const qint64 latest = last + 1 == sounds.size() ? qint64(track.samples.size())
+                                                    : (sounds[last].end + sounds[last + 1].begin) / 2;
+    return {std::max(earliest, sounds[first].begin - padding), std::min(latest, sounds[last].end + padding)};
+}
+
+std::vector<Span> paddedClips(const Track& track, const std::vector<Span>& sounds, const Grouping& grouping)
+{
     std::vector<Span> clips;
-    for (size_t j = 0; j < grouping.first.size(); ++j) {
-        const size_t first = grouping.first[j];
-        const size_t last = grouping.last[j];
-        const qint64 earliest = first == 0 ? 0 : (sounds[first - 1].end + sounds[first].begin) / 2;
-        const qint64 latest = last + 1 == sounds.size() ? qint64(track.samples.size())
-                                                        : (sounds[last].end + sounds[last + 1].begin) / 2;
-        clips.push_back({std::max(earliest, sounds[first].begin - padding), std::min(latest, sounds[last].end + padding)});
-    }
+    for (size_t j = 0; j < grouping.first.size(); ++j)
+        clips.push_back(paddedSounds(track, sounds, grouping.first[j], grouping.last[j]));
     return clips;
 }
 
@@ -330,4 +332,12 @@ std::vector<Span> splitTrack(const Track& track, const std::vector<int>& weights
                     + " hotspots: each sentence but the last must end in a pause of at least 0.3 s.");
     }
     return paddedClips(track, sounds, SentenceFit(sounds, notes, weights, track.rate).best());
+}
+
+Span speechSpan(const Track& take)
+{
+    const std::vector<Span> sounds = soundRuns(take);
+    if (sounds.empty())
+        throw Error("The recording (" + seconds(qint64(take.samples.size()), take.rate) + ") holds no speech.");
+    return paddedSounds(take, sounds, 0, sounds.size() - 1);
 }

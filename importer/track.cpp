@@ -1,83 +1,24 @@
 #include "importer/track.h"
 
+#include "importer/media.h"
 #include "platform/files/error.h"
 
 #include <QFile>
 
-#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
-#include <gst/gst.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 
 namespace {
 
-// A page's recording runs a few minutes; anything far longer is the wrong
-// file, and would only fill memory (some 5 MB a minute once decoded).
-constexpr qint64 longestTrack = qint64(trackRate) * 60 * 20;
 // Decoding or encoding a page's recording takes a second or two; this only
 // stops a wedged plug-in from holding the editor for ever.
 constexpr GstClockTime mediaTimeout = 120 * GST_SECOND;
 constexpr int clipBitrate = 64;  // kbit/s: a mono voice at 22 kHz sounds clean at this rate
-
-struct GstObjectDeleter { void operator()(gpointer object) const { gst_object_unref(object); } };
-template <typename Object> using GstPointer = std::unique_ptr<Object, GstObjectDeleter>;
-struct GstMessageDeleter { void operator()(GstMessage* message) const { gst_message_unref(message); } };
-using MessagePointer = std::unique_ptr<GstMessage, GstMessageDeleter>;
-struct GstCapsDeleter { void operator()(GstCaps* caps) const { gst_caps_unref(caps); } };
-using CapsPointer = std::unique_ptr<GstCaps, GstCapsDeleter>;
-
-void initialiseMedia()
-{
-    static const std::string failure = [] {
-        GError* error = nullptr;
-        if (gst_init_check(nullptr, nullptr, &error))
-            return std::string();
-        std::string text = std::string("The media system (GStreamer) cannot start: ") + error->message;
-        g_error_free(error);
-        return text;
-    }();
-    if (!failure.empty())
-        throw Error(failure);
-}
-
-// A new element, in the pipeline, which owns it from then on.
-GstElement* addElement(GstElement* pipeline, const char* factory)
-{
-    GstElement* element = gst_element_factory_make(factory, nullptr);
-    if (!element)
-        throw Error(std::string("The media system (GStreamer) has no ") + factory
-                    + ": install gstreamer1.0-plugins-base and gstreamer1.0-plugins-good.");
-    gst_bin_add(GST_BIN(pipeline), element);
-    return element;
-}
-
-void linkInOrder(std::initializer_list<GstElement*> chain)
-{
-    for (auto element = chain.begin(); element + 1 != chain.end(); ++element)
-        if (!gst_element_link(element[0], element[1]))
-            throw Error("The media system (GStreamer) cannot link its elements for sound.");
-}
-
-// The raw sound the importer works in: mono 32-bit floats.
-CapsPointer trackCaps(int rate)
-{
-    return CapsPointer(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE", "layout", G_TYPE_STRING,
-                                           "interleaved", "channels", G_TYPE_INT, 1, "rate", G_TYPE_INT, rate, nullptr));
-}
-
-std::string oneLine(std::string text)
-{
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
 
 // Runs the pipeline to its end. Returns nothing when it got there, or else
 // the media system's reason.
@@ -93,11 +34,7 @@ std::optional<std::string> runToEnd(GstElement* pipeline)
         return "the media system did not finish within two minutes";
     if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
         return std::nullopt;
-    GError* error = nullptr;
-    gst_message_parse_error(message.get(), &error, nullptr);
-    std::string reason = error ? oneLine(error->message) : "the media system failed without saying why";
-    g_clear_error(&error);
-    return reason;
+    return errorText(message.get());
 }
 
 // What the decoding pipeline gathers on its streaming thread.
@@ -124,23 +61,6 @@ void linkSound(GstElement*, GstPad* pad, gpointer data)
     gst_object_unref(sink);
 }
 
-// Hands the bytes of the sink's next sample to `use`; false at the stream's end.
-template <typename Use>
-bool pullBytes(GstAppSink* sink, Use use)
-{
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return false;
-    GstMapInfo map;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        use(map.data, map.size);
-        gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
-    return true;
-}
-
 GstFlowReturn takeSamples(GstAppSink* sink, gpointer data)
 {
     auto* decoding = static_cast<Decoding*>(data);
@@ -152,13 +72,6 @@ GstFlowReturn takeSamples(GstAppSink* sink, gpointer data)
         return GST_FLOW_EOS;
     decoding->tooLong = qint64(decoding->track.samples.size()) > longestTrack;
     return decoding->tooLong ? GST_FLOW_ERROR : GST_FLOW_OK;
-}
-
-GstAppSinkCallbacks sinkCallbacks(GstFlowReturn (*newSample)(GstAppSink*, gpointer))
-{
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = newSample;
-    return callbacks;
 }
 
 // The bytes lamemp3enc hands on, in order: the MP3 file.
@@ -202,8 +115,7 @@ Track decodeTrack(const QString& path)
     g_object_set(sink, "caps", trackCaps(trackRate).get(), "sync", FALSE, nullptr);
     linkInOrder({source, decode});
     linkInOrder({decoding.convert, resample, sink});
-    GstAppSinkCallbacks callbacks = sinkCallbacks(takeSamples);
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &decoding, nullptr);
+    callOnEachSample(sink, takeSamples, &decoding);
     g_signal_connect(decode, "pad-added", G_CALLBACK(linkSound), &decoding);
 
     const std::optional<std::string> failure = runToEnd(pipeline.get());
@@ -235,8 +147,7 @@ QByteArray encodeMp3(const Track& track, qint64 begin, qint64 end)
     g_object_set(sink, "sync", FALSE, nullptr);
     linkInOrder({source, convert, resample, encoder, sink});
     QByteArray mp3;
-    GstAppSinkCallbacks callbacks = sinkCallbacks(takeBytes);
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &mp3, nullptr);
+    callOnEachSample(sink, takeBytes, &mp3);
 
     const gsize bytes = gsize(end - begin) * sizeof(float);
     GstBuffer* buffer = gst_buffer_new_memdup(track.samples.data() + begin, bytes);

@@ -13,6 +13,10 @@ struct Track { std::vector<float> samples; int rate = 0; };  // mono, -1..1
 // track still sound like the publisher's recording.
 constexpr int trackRate = 22050;
 
+// A page's recording runs a few minutes; anything far longer is the wrong
+// file, and would only fill memory (some 5 MB a minute once decoded).
+constexpr qint64 longestTrack = qint64(trackRate) * 60 * 20;
+
 // Decodes MP3, Ogg or WAV (whatever GStreamer's decodebin reads) into a mono
 // track at trackRate. Throws Error with one line naming the file when it
 // cannot be read or decoded, holds no sound, or is too long for a page.

@@ -9,11 +9,12 @@ JOBS=$(nproc)
 # The pictures stored with the program are drawn at build time: ImageMagick and its fonts build it;
 # rsvg-convert draws the icon's sizes for the desktop; fontTools cuts the program's Song face
 # out of Noto Serif CJK. libzip reads and writes textbook packs. Poppler and Tesseract (with its
-# English data) read the PDF and scanned pages the editor imports.
+# English data) read the PDF and scanned pages the editor imports; libpulse tells the editor's
+# microphone whether the sound server has one.
 build_packages=(cmake g++ pkg-config qt6-base-dev qt6-webengine-dev libgstreamer1.0-dev
   libgstreamer-plugins-base1.0-dev libjpeg62-turbo-dev libxcb1-dev libfontconfig-dev
   libzip-dev zlib1g-dev imagemagick fonts-dejavu-core fonts-noto-cjk librsvg2-bin python3-fonttools
-  libpoppler-qt6-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng)
+  libpoppler-qt6-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng libpulse-dev)
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
   fonts-arphic-uming fonts-noto-cjk tesseract-ocr-eng)
 content_packages=(espeak-ng lame haxe)
