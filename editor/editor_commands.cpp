@@ -39,6 +39,7 @@ enum class Needs {
     EditablePage,   // a page of the content file
     EditChosen,     // chosen hotspots of such a page
     OneChosen,      // one chosen hotspot of such a page
+    Recording,      // the same, or a recording running
     Undo,
     Redo,
 };
@@ -170,6 +171,8 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
         {hotspot, "chooseClip", "选择录音… (Choose clip)", "Return; Enter", R::Page, N::OneChosen,
          [](EditorWindow& w) { w.clipChooser_->startTyping(); }},
         {hotspot, "playClip", "试听 (Play)", "Space", R::Hotspots, N::Current, [](EditorWindow& w) { w.playClip(); }},
+        {hotspot, "recordClip", "录音 (Record; press again to stop)", "Ctrl+R", R::Window, N::Recording,
+         [](EditorWindow& w) { w.toggleRecording(); }, true},
 
         {view, "zoomIn", "放大 (Zoom in; Ctrl+滚轮 wheel)", "Ctrl++; Ctrl+=", R::Window, N::Nothing,
          [](EditorWindow& w) { w.zoomTo(w.canvas_->zoom() * zoomStep); }},
@@ -258,6 +261,8 @@ bool EditorWindow::isEnabled(const Command& command)
         return page && chosen > 0;
     case Needs::OneChosen:
         return page && chosen == 1;
+    case Needs::Recording:
+        return isRecording() || (page && chosen == 1);
     case Needs::Undo:
         return document_.undoStack()->canUndo();
     case Needs::Redo:
@@ -272,6 +277,10 @@ void EditorWindow::updateActions()
     QUndoStack* steps = document_.undoStack();
     for (const auto& [command, action] : actions_) {
         action->setEnabled(isEnabled(*command));
+        if (command->needs == Needs::Recording) {
+            action->setCheckable(true);
+            action->setChecked(isRecording());
+        }
         if (command->needs != Needs::Undo && command->needs != Needs::Redo)
             continue;
         const QString step = command->needs == Needs::Undo ? steps->undoText() : steps->redoText();

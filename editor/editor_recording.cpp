@@ -2,6 +2,7 @@
 
 #include "editor/import_dialog.h"
 #include "editor/recording_strip.h"
+#include "importer/microphone.h"
 #include "importer/pauses.h"
 #include "platform/files/error.h"
 #include "textbook/textbook.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -170,4 +172,79 @@ void EditorWindow::dropDivider(int divider, qint64 at)
     changeRecording(QStringLiteral("移动分界 (move a divider)"), shownEntry(),
                     std::make_shared<const PageRecording>(PageRecording{recording->source, recording->track, std::move(spans)}),
                     clips, std::nullopt);
+}
+
+void EditorWindow::toggleRecording()
+{
+    if (microphone_) {
+        finishRecording();
+        updateActions();
+        return;
+    }
+    const ContentPage* page = currentPage();
+    const int spot = selection_.current();
+    if (!page || spot < 0 || spot >= int(page->spots.size()))
+        return;
+    auto microphone = std::make_unique<Microphone>();
+    try {
+        microphone->start();
+    } catch (const Error& e) {
+        report_(QStringLiteral("没有麦克风，不能录音 (no microphone to record from)\n%1").arg(QString::fromUtf8(e.what())));
+        updateActions();
+        return;
+    }
+    microphone_ = std::move(microphone);
+    recordedEntry_ = shownEntry();
+    recordedSpot_ = spot;
+    statusBar()->showMessage(
+        QStringLiteral("● 正在为热点 %1 录音，说完再按“录音” (recording hotspot %1: press 录音 again when done)").arg(spot + 1));
+    updateActions();
+}
+
+// The take trimmed to its speech becomes the hotspot's clip, and plays back.
+void EditorWindow::finishRecording()
+{
+    const std::unique_ptr<Microphone> microphone = std::move(microphone_);
+    statusBar()->clearMessage();
+    const ContentPage* page = document_.page(recordedEntry_.first, recordedEntry_.second);
+    if (!page || recordedSpot_ >= int(page->spots.size())) {
+        report_(QStringLiteral("录音的热点已经不在了 (the hotspot recorded for is gone)"));
+        return;
+    }
+    try {
+        const Track take = microphone->stop();
+        const Span speech = speechSpan(take);
+        const QString name = ownClipName(*page, recordedSpot_);
+        std::optional<ContentPage> named;
+        if (QString::fromStdString(page->spots[std::size_t(recordedSpot_)].clip) != name) {
+            named = *page;
+            named->spots[std::size_t(recordedSpot_)].clip = name.toStdString();
+        }
+        const auto found = recordings_.find(recordedEntry_);
+        if (!changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_,
+                             found == recordings_.end() ? nullptr : found->second,
+                             {{name, encodeMp3(take, speech.begin, speech.end)}}, std::move(named)))
+            return;
+        player_.openData(encodeWav(take, speech.begin, speech.end), name);
+        player_.Play();
+    } catch (const Error& e) {
+        report_(QStringLiteral("录音没有保存 (the recording was not kept)\n%1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// The hotspot's own clip name: the one it has if that is named after its
+// picture, or else the first of the picture's names from its place on that no
+// other hotspot of the page uses.
+QString EditorWindow::ownClipName(const ContentPage& page, int spot) const
+{
+    const QString picture = QString::fromStdString(page.picture);
+    const QString current = QString::fromStdString(page.spots[std::size_t(spot)].clip);
+    if (isPageClip(picture, current))
+        return current;
+    for (int number = spot + 1;; ++number) {
+        const std::string name = pageClipName(picture, number).toStdString();
+        if (std::none_of(page.spots.begin(), page.spots.end(),
+                         [&](const ContentSpot& other) { return other.clip == name; }))
+            return QString::fromStdString(name);
+    }
 }

@@ -6,6 +6,7 @@
 #include "editor/recording_strip.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
+#include "importer/microphone.h"
 #include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
@@ -270,6 +271,7 @@ bool EditorWindow::openFolder(const QString& folder)
     folderWatch_.addPath(document_.folder());
     pictures_.clear();
     recordings_.clear();
+    microphone_.reset();
     rescanFolder();
     setWindowTitle(QStringLiteral("%1 (Content editor) - %2[*]").arg(QString::fromUtf8(editorName), document_.folder()));
     setWindowModified(false);

@@ -13,11 +13,13 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 class ClipChooser;
+class Microphone;
 class PageCanvas;
 class QAction;
 class QComboBox;
@@ -61,6 +63,12 @@ public:
     bool importRecording(const QString& path);
     // The recording shown under the page shown, if it has one.
     RecordingPtr shownRecording() const;
+    // Starts recording the current hotspot's clip from the microphone, or
+    // stops the recording running. Stopped, the take is trimmed to its speech
+    // and written as the hotspot's clip (the page's own name for it), which
+    // plays back; one step, which undo takes back with the file.
+    void toggleRecording();
+    bool isRecording() const { return microphone_ != nullptr; }
     ContentDocument& document() { return document_; }
     const MediaPlayer& player() const { return player_; }
     // The hotspots chosen on the page shown.
@@ -132,6 +140,8 @@ private:
     void playSegment(int segment);
     void dropDivider(int divider, qint64 at);
     void playStretch(const Track& track, Span span);
+    void finishRecording();
+    QString ownClipName(const ContentPage& page, int spot) const;
 
     ContentDocument document_;
     SpotSelection selection_;
@@ -148,6 +158,10 @@ private:
     std::optional<QSize> lastSize_;
     std::vector<std::pair<const Command*, QAction*>> actions_;
     std::map<EntryKey, RecordingPtr> recordings_;
+    // Recording from the microphone, for this hotspot.
+    std::unique_ptr<Microphone> microphone_;
+    EntryKey recordedEntry_;
+    int recordedSpot_ = -1;
 
     QComboBox* screenBox_;
     QListWidget* entryList_;
