@@ -6,16 +6,13 @@
 #include "importer/pauses.h"
 #include "platform/files/error.h"
 #include "tests/fixtures/import/track_truth.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/test_main.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -26,7 +23,6 @@
 #include <cstring>
 #include <iostream>
 #include <numeric>
-#include <random>
 #include <thread>
 
 namespace {
@@ -38,45 +34,6 @@ const QString trackDir = QStringLiteral(TRACK_DIR);
 
 double seconds(qint64 samples) { return double(samples) / trackRate; }
 
-// A PulseAudio server for one test, at DIR/native, which this program's
-// sound clients (libpulse, GStreamer's pulsesrc) reach through PULSE_SERVER.
-// It goes when the test ends, however it ends, and with the test program if
-// that is killed.
-class SoundServer {
-public:
-    SoundServer(const QTemporaryDir& dir, const QStringList& modules) : socket_(dir.filePath("native"))
-    {
-        QStringList arguments{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                              "--log-level=error"};
-        for (const QString& module : modules + QStringList{"module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"})
-            arguments << "-L" << module;
-        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStandardPaths::findExecutable("pulseaudio"), arguments);
-    }
-
-    ~SoundServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished();
-    }
-
-    // Whether it listens, within ten seconds.
-    bool started()
-    {
-        const auto deadline = Clock::now() + 10s;
-        while (!QFile::exists(socket_) && process_.state() != QProcess::NotRunning && Clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        return QFile::exists(socket_);
-    }
-
-private:
-    QString socket_;
-    QProcess process_;
-};
-
 // The sound clients of this program, and pactl, look for the server at
 // DIR/native and keep their files in DIR.
 class MicrophoneTest : public testing::Test {
@@ -84,9 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR"})
-            qputenv(name, QFile::encodeName(dir.path()));
-        pointAt(dir.filePath("native"));
+        useSoundServerIn(dir.path());
     }
 
     static void pointAt(const QString& socket) { qputenv("PULSE_SERVER", QFile::encodeName("unix:" + socket)); }
@@ -144,7 +99,7 @@ TEST_F(MicrophoneTest, WithNoSoundServerRefusesAtOnce)
 // and the only input is that output's monitor.
 TEST_F(MicrophoneTest, WithoutASoundCardRefusesTheOutputsEcho)
 {
-    SoundServer server(dir, {"module-null-sink sink_name=auto_null"});
+    SoundServer server(dir.path(), {"module-null-sink sink_name=auto_null"});
     ASSERT_TRUE(server.started()) << "the sound server did not start";
     struct Case { const char* device; const char* refusal; };
     for (const Case& refused : {
@@ -165,42 +120,6 @@ TEST_F(MicrophoneTest, StopWithoutARecordingGivesNothing)
     EXPECT_TRUE(take.samples.empty());
     EXPECT_EQ(take.rate, trackRate);
     EXPECT_FALSE(microphone.isRecording());
-}
-
-// A room's noise at -50 dB, as make_tracks.py lays under its sentences.
-std::vector<float> roomNoise(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::normal_distribution<float> noise(0, std::pow(10.0f, -50 / 20.0f));
-    std::vector<float> samples(count);
-    for (float& sample : samples)
-        sample = noise(random);
-    return samples;
-}
-
-// A second of room noise, the sentence said in that room, another second.
-std::vector<float> saidInARoom(const Track& sentence)
-{
-    const size_t second = size_t(trackRate);
-    std::vector<float> said = roomNoise(sentence.samples.size() + 2 * second, 1);
-    for (size_t i = 0; i < sentence.samples.size(); ++i)
-        said[second + i] += sentence.samples[i];
-    return said;
-}
-
-// Writes the samples into the server's input as it would hear them: 16-bit,
-// 20 ms at a time, in real time.
-void speak(int pipe, const float* first, const float* last)
-{
-    constexpr size_t chunk = trackRate / 50;
-    const auto begun = Clock::now();
-    for (size_t done = 0; first + done < last; done += chunk) {
-        std::vector<int16_t> pcm;
-        for (const float* sample = first + done; sample < std::min(last, first + done + chunk); ++sample)
-            pcm.push_back(int16_t(std::lround(std::clamp(*sample, -1.0f, 1.0f) * 32767)));
-        ASSERT_EQ(write(pipe, pcm.data(), pcm.size() * sizeof(int16_t)), ssize_t(pcm.size() * sizeof(int16_t)));
-        std::this_thread::sleep_until(begun + std::chrono::microseconds(qint64((done + chunk) * 1'000'000 / trackRate)));
-    }
 }
 
 // The level of each 10 ms frame, as a meter would show it.
@@ -243,28 +162,22 @@ double bestCorrelation(const std::vector<double>& heard, const std::vector<doubl
 
 TEST_F(MicrophoneTest, TakeTrimmedToItsSpeechIsTheSentence)
 {
-    const QString pipe = dir.filePath("mic.fifo");
-    SoundServer server(dir, {"module-null-sink sink_name=auto_null",
-                             "module-pipe-source source_name=mic file=" + pipe + " format=s16le rate=22050 channels=1"});
-    ASSERT_TRUE(server.started()) << "the sound server did not start";
-    ASSERT_EQ(QProcess::execute("pactl", {"set-default-source", "mic"}), 0);
+    SpokenInput input(dir.path(), trackRate);
+    ASSERT_TRUE(input.ready()) << "the sound server did not start with its microphone";
     const Truth truth = readTruth(trackDir + "/sentence.txt");
     ASSERT_EQ(truth.sentences.size(), 1u);
     const double sentenceLength = truth.sentences[0].end - truth.sentences[0].start;
     const Track sentence = decodeTrack(trackDir + "/sentence.wav");
-    const std::vector<float> said = saidInARoom(sentence);
-    const int input = open(QFile::encodeName(pipe).constData(), O_WRONLY);
-    ASSERT_GE(input, 0) << std::strerror(errno);
+    const std::vector<float> said = saidInARoom(sentence.samples, trackRate);
 
     Microphone microphone;
     microphone.start();
     EXPECT_TRUE(microphone.isRecording());
     const float* middle = said.data() + trackRate / 2;
-    speak(input, said.data(), middle);
+    ASSERT_TRUE(input.say(said.data(), middle));
     // Asked again while it records, it carries on with the same take.
     microphone.start();
-    speak(input, middle, said.data() + said.size());
-    close(input);
+    ASSERT_TRUE(input.say(middle, said.data() + said.size()));
     std::this_thread::sleep_for(300ms);
     const Track take = microphone.stop();
     EXPECT_FALSE(microphone.isRecording());
@@ -288,7 +201,7 @@ TEST_F(MicrophoneTest, TakeTrimmedToItsSpeechIsTheSentence)
 TEST(SpeechSpan, FindsTheSentenceAndNotItsNoises)
 {
     const Track sentence = decodeTrack(trackDir + "/sentence.wav");
-    const std::vector<float> said = saidInARoom(sentence);
+    const std::vector<float> said = saidInARoom(sentence.samples, trackRate);
     const qint64 begins = trackRate;
     const qint64 ends = begins + qint64(sentence.samples.size());
     // A loud click of 30 ms: a tongue, the desk, the mouse that starts the recording.

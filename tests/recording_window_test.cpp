@@ -1,12 +1,15 @@
 // A page's recording in the editor's window: shown as a strip under the page,
 // a segment per hotspot and a divider in each pause; a divider dropped
 // elsewhere moves the two clips' ends and writes them again, and undo puts
-// back the ends and the files.
+// back the ends and the files. And a hotspot's clip recorded from the
+// microphone of a sound server of the test's own, into which it says a
+// sentence in a room.
 #include "editor/editor_window.h"
 #include "editor/recording_strip.h"
 #include "importer/track.h"
 #include "tests/fixtures/import/track_truth.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/test_main.h"
 
 #include <QAction>
@@ -190,6 +193,72 @@ TEST_F(RecordingWindow, ARecordingThatCannotBeCutIsRefusedAndWritesNothing)
     chooseEntry(5);
     EXPECT_FALSE(window.importRecording(lessonTrack));
     EXPECT_EQ(reported.size(), 1);
+}
+
+class MicrophoneWindow : public RecordingWindow {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sound.isValid());
+        useSoundServerIn(sound.path());
+        RecordingWindow::SetUp();
+        importPage({});  // its hotspots name the clips still to be recorded
+        chooseEntry(4);
+        window.selection().choose(1);
+        record = window.findChild<QAction*>(QStringLiteral("recordClip"));
+        ASSERT_NE(record, nullptr);
+    }
+    QTemporaryDir sound;
+    QAction* record = nullptr;
+};
+
+TEST_F(MicrophoneWindow, ATakeBecomesTheHotspotsClipTrimmedToItsSpeechAsOneStep)
+{
+    SpokenInput input(sound.path(), trackRate);
+    ASSERT_TRUE(input.ready()) << "the sound server did not start with its microphone";
+    const Track sentence = decodeTrack(QStringLiteral(TRACK_DIR "/sentence.wav"));
+    const Truth truth = readTruth(QStringLiteral(TRACK_DIR "/sentence.txt"));
+    const std::vector<float> said = saidInARoom(sentence.samples, trackRate);
+
+    record->trigger();
+    ASSERT_TRUE(window.isRecording()) << reported.join('\n').toStdString();
+    EXPECT_TRUE(record->isChecked());
+    ASSERT_TRUE(input.say(said.data(), said.data() + said.size()));
+    QTest::qWait(300);
+    record->trigger();
+    EXPECT_FALSE(window.isRecording());
+    EXPECT_FALSE(record->isChecked());
+    ASSERT_EQ(reported, QStringList());
+
+    // A second of the room on either side is left out; the sentence is kept whole.
+    const double kept = double(decodeTrack(clip(1)).samples.size()) / trackRate;
+    const double spoken = truth.sentences[0].end - truth.sentences[0].start;
+    EXPECT_GT(kept, spoken - 0.1);
+    EXPECT_LT(kept, spoken + 0.4);
+    EXPECT_EQ(window.document().page(ReadingScreen::Lessons, 4)->spots[1].clip, "2-1-2.mp3");
+    EXPECT_TRUE(window.player().isOpen());  // it plays back
+    EXPECT_EQ(window.document().undoStack()->undoText(), QStringLiteral("录音 (record a clip)"));
+
+    const QByteArray recorded = contents(clip(1));
+    undo();
+    EXPECT_FALSE(QFile::exists(clip(1)));
+    redo();
+    EXPECT_EQ(contents(clip(1)), recorded);
+}
+
+TEST_F(MicrophoneWindow, WithNoMicrophoneTheEditorSaysSoAndChangesNothing)
+{
+    // Nobody listens where the sound server would be.
+    const QMap<QString, QByteArray> files = snapshot(dir.path());
+    const int steps = window.document().undoStack()->count();
+    record->trigger();
+    EXPECT_FALSE(window.isRecording());
+    EXPECT_FALSE(record->isChecked());
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("no microphone"))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("Connection refused"))) << reported[0].toStdString();
+    EXPECT_EQ(snapshot(dir.path()), files);
+    EXPECT_EQ(window.document().undoStack()->count(), steps);
 }
 
 } // namespace
