@@ -47,7 +47,7 @@ EDITOR_OWN = ["usr/lib/pelomi/pelomi-editor", "usr/bin/pelomi-editor",
 # recognition, the MP3 encoder. (Debian 12's LAME and PulseAudio plug-ins are
 # in gstreamer1.0-plugins-good with the MP3 decoder the pupil's program needs;
 # gstreamer1.0-pulseaudio, now transitional, and lame's own library are not.)
-EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|gstreamer1\.0-pulseaudio")
+EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|libpulse|gstreamer1\.0-pulseaudio")
 EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good"]
 COPYRIGHT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging/debian/copyright")
 
