@@ -49,10 +49,15 @@ void EditorWindow::showRecording(EntryKey entry, RecordingPtr recording)
         recordings_[entry] = std::move(recording);
     else
         recordings_.erase(entry);
-    if (entry == shownEntry()) {
-        strip_->setRecording(shownRecording());
-        strip_->setVisible(strip_->recording() != nullptr);
-    }
+    if (entry == shownEntry())
+        showStrip();
+}
+
+void EditorWindow::showStrip()
+{
+    const RecordingPtr recording = shownRecording();
+    strip_->setRecording(recording, recording ? segmentSpots(*recording, shownSpots()) : std::vector<int>{});
+    strip_->setVisible(recording != nullptr);
 }
 
 // Writes the clips, then makes one step of the recording's change and the
@@ -116,7 +121,8 @@ bool EditorWindow::importRecording(const QString& path)
             named.spots[k].clip = name.toStdString();
             clips.emplace_back(name, encodeMp3(*track, spans[k].begin, spans[k].end));
         }
-        auto recording = std::make_shared<const PageRecording>(PageRecording{path, std::move(track), std::move(spans)});
+        auto recording = std::make_shared<const PageRecording>(
+            PageRecording{path, std::move(track), std::move(spans), clipNames(named)});
         return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(), std::move(recording),
                                clips, std::move(named));
     } catch (const Error& e) {
@@ -157,20 +163,19 @@ void EditorWindow::dropDivider(int divider, qint64 at)
     playStretch(track, {after.begin, std::min(after.end, after.begin + listen)});
     if (sameSpans(spans, recording->spans))
         return;
-    const std::vector<ContentSpot>& spots = currentPage()->spots;
     NamedFiles clips;
     try {
         const Busy busy;
-        for (const int k : {divider, divider + 1})
-            if (k < int(spots.size()) && !spots[std::size_t(k)].clip.empty())
-                clips.emplace_back(QString::fromStdString(spots[std::size_t(k)].clip),
-                                   encodeMp3(track, spans[std::size_t(k)].begin, spans[std::size_t(k)].end));
+        for (const auto k : {std::size_t(divider), std::size_t(divider) + 1})
+            if (!recording->clips.at(k).isEmpty())
+                clips.emplace_back(recording->clips[k], encodeMp3(track, spans[k].begin, spans[k].end));
     } catch (const Error& e) {
         report_(QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
     changeRecording(QStringLiteral("移动分界 (move a divider)"), shownEntry(),
-                    std::make_shared<const PageRecording>(PageRecording{recording->source, recording->track, std::move(spans)}),
+                    std::make_shared<const PageRecording>(
+                        PageRecording{recording->source, recording->track, std::move(spans), recording->clips}),
                     clips, std::nullopt);
 }
 

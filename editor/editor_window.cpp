@@ -427,8 +427,7 @@ void EditorWindow::refresh()
     canvas_->setPicture(picture(name));
     canvas_->setSpots(rectsOf(shownSpots()));
     canvas_->setEditable(editable && page);
-    strip_->setRecording(shownRecording());
-    strip_->setVisible(strip_->recording() != nullptr);
+    showStrip();
     fill(pictureBox_, QStringLiteral("— 选择图片 (choose) —"), pictureNames_, name);
     pictureBox_->setEnabled(editable);
 
@@ -665,8 +664,8 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
         document_.setPage(request.screen, request.entry, imported.page, what);
     else
         changeRecording(what, {request.screen, request.entry},
-                        std::make_shared<const PageRecording>(PageRecording{
-                            request.track, std::make_shared<const Track>(imported.track), imported.spans}),
+                        std::make_shared<const PageRecording>(PageRecording{request.track,
+                            std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
                         {}, imported.page);
     const int kept = int(outcome.imported->page.spots.size());
     say(outcome.imported->proposed > kept

@@ -135,6 +135,7 @@ private:
     // The page's recording (editor_recording.cpp).
     EntryKey shownEntry() const { return {screen(), entry()}; }
     void showRecording(EntryKey entry, RecordingPtr recording);
+    void showStrip();
     bool changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
                          std::optional<ContentPage> page);
     void playSegment(int segment);

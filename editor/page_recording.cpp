@@ -29,6 +29,25 @@ std::vector<Span> withDivider(std::vector<Span> spans, int divider, qint64 at, i
     return spans;
 }
 
+std::vector<QString> clipNames(const ContentPage& page)
+{
+    std::vector<QString> names;
+    for (const ContentSpot& spot : page.spots)
+        names.push_back(QString::fromStdString(spot.clip));
+    return names;
+}
+
+std::vector<int> segmentSpots(const PageRecording& recording, const std::vector<ContentSpot>& spots)
+{
+    std::vector<int> owners;
+    for (const QString& clip : recording.clips) {
+        const auto owner = std::find_if(spots.begin(), spots.end(),
+                                        [&](const ContentSpot& spot) { return QString::fromStdString(spot.clip) == clip; });
+        owners.push_back(owner == spots.end() ? -1 : int(owner - spots.begin()));
+    }
+    return owners;
+}
+
 std::vector<int> spotWeights(const std::vector<ContentSpot>& spots)
 {
     int lowest = 0;

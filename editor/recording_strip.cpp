@@ -22,10 +22,11 @@ RecordingStrip::RecordingStrip(QWidget* parent)
     setMinimumHeight(60);
 }
 
-void RecordingStrip::setRecording(RecordingPtr recording)
+void RecordingStrip::setRecording(RecordingPtr recording, std::vector<int> spots)
 {
     const bool sameTrack = recording && recording_ && recording->track == recording_->track;
     recording_ = std::move(recording);
+    spots_ = std::move(spots);
     dragged_ = -1;
     if (!sameTrack)
         measure();
@@ -80,12 +81,13 @@ void RecordingStrip::paintEvent(QPaintEvent*)
         return;
     const std::vector<Span>& spans = recording_->spans;
     for (std::size_t k = 0; k < spans.size(); ++k) {
-        QColor colour = spotColour(int(k));
+        const int spot = k < spots_.size() ? spots_[k] : -1;
+        const QColor colour = spot < 0 ? QColor(150, 150, 150) : spotColour(spot);
         const QRect segment(QPoint(xOf(spans[k].begin), 0), QPoint(xOf(spans[k].end) - 1, height() - 1));
-        colour.setAlpha(70);
-        painter.fillRect(segment, colour);
-        painter.setPen(spotColour(int(k)).darker(150));
-        painter.drawText(segment.adjusted(3, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(k + 1));
+        painter.fillRect(segment, QColor(colour.red(), colour.green(), colour.blue(), 70));
+        painter.setPen(colour.darker(150));
+        painter.drawText(segment.adjusted(3, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                         spot < 0 ? QStringLiteral("–") : QString::number(spot + 1));
     }
     // Loudness is drawn on a root scale, so that quiet speech still shows.
     const int middle = height() / 2;

@@ -139,6 +139,32 @@ TEST_F(RecordingWindow, ADividerDroppedMovesItsTwoClipsEndsAndUndoPutsThemAndThe
     EXPECT_EQ(reported, QStringList());
 }
 
+// A hotspot removed after the recording was cut takes no segment with it: the
+// segments keep their clips by name, and a divider writes those.
+TEST_F(RecordingWindow, ADividerWritesItsSegmentsOwnClipsAfterAHotspotIsRemoved)
+{
+    importPage(lessonTrack);
+    window.selection().choose(2);
+    window.findChild<QAction*>(QStringLiteral("deleteSpot"))->trigger();
+    ASSERT_EQ(window.document().page(ReadingScreen::Lessons, 4)->spots.size(), 12u);
+    const std::vector<Span> before = spans();
+    const QMap<QString, QByteArray> filesBefore = snapshot(dir.path());
+    const int divider = 4;
+    const int from = strip->xOf(dividerPosition(before, divider));
+    const int to = strip->xOf(dividerPosition(before, divider) + trackRate / 4);
+    QTest::mousePress(strip, Qt::LeftButton, {}, {from, 30});
+    QTest::mouseMove(strip, {to, 30});
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, {to, 30});
+
+    const QMap<QString, QByteArray> filesAfter = snapshot(dir.path());
+    QStringList written;
+    for (auto file = filesBefore.begin(); file != filesBefore.end(); ++file)
+        if (filesAfter.value(file.key()) != file.value())
+            written << file.key();
+    EXPECT_EQ(written, QStringList({QStringLiteral("2-1-5.mp3"), QStringLiteral("2-1-6.mp3")}));
+    EXPECT_EQ(reported, QStringList());
+}
+
 TEST_F(RecordingWindow, ARecordingImportedOntoAPageCutsItsClipsAsOneStep)
 {
     importPage({});
