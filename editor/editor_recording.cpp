@@ -49,8 +49,11 @@ void EditorWindow::showRecording(EntryKey entry, RecordingPtr recording)
         recordings_[entry] = std::move(recording);
     else
         recordings_.erase(entry);
+    // As every step does, it shows the entry it changed.
     if (entry == shownEntry())
         showStrip();
+    else
+        showEntry(entry.first, entry.second);
 }
 
 void EditorWindow::showStrip()

@@ -54,7 +54,11 @@ protected:
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString clip(int k) const { return path(QStringLiteral("2-1-%1.mp3").arg(k + 1)); }
-    std::vector<Span> spans() const { return window.shownRecording()->spans; }
+    std::vector<Span> spans() const
+    {
+        const RecordingPtr shown = window.shownRecording();
+        return shown ? shown->spans : std::vector<Span>{};
+    }
     void chooseEntry(int entry) { window.findChild<QListWidget*>(QStringLiteral("entryList"))->setCurrentRow(entry); }
     void undo() { window.findChild<QAction*>(QStringLiteral("undo"))->trigger(); }
     void redo() { window.findChild<QAction*>(QStringLiteral("redo"))->trigger(); }
@@ -126,8 +130,12 @@ TEST_F(RecordingWindow, ADividerDroppedMovesItsTwoClipsEndsAndUndoPutsThemAndThe
         EXPECT_NEAR(heard, seconds(after[k].end - after[k].begin), 0.08) << "clip " << k + 1;
     }
 
+    // Undone from another entry, the step shows its own.
+    chooseEntry(3);
     undo();
+    EXPECT_EQ(window.findChild<QListWidget*>(QStringLiteral("entryList"))->currentRow(), 4);
     const std::vector<Span> undone = spans();
+    ASSERT_EQ(undone.size(), before.size());
     for (std::size_t k = 0; k < before.size(); ++k) {
         EXPECT_EQ(undone[k].begin, before[k].begin) << k;
         EXPECT_EQ(undone[k].end, before[k].end) << k;
