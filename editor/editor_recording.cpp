@@ -37,10 +37,15 @@ bool sameSpans(const std::vector<Span>& a, const std::vector<Span>& b)
 
 } // namespace
 
+RecordingPtr EditorWindow::recordingOf(EntryKey entry) const
+{
+    const auto found = recordings_.find(entry);
+    return found == recordings_.end() ? nullptr : found->second;
+}
+
 RecordingPtr EditorWindow::shownRecording() const
 {
-    const auto found = recordings_.find(shownEntry());
-    return found == recordings_.end() ? nullptr : found->second;
+    return recordingOf(shownEntry());
 }
 
 void EditorWindow::showRecording(EntryKey entry, RecordingPtr recording)
@@ -74,15 +79,13 @@ bool EditorWindow::changeRecording(const QString& what, EntryKey entry, Recordin
         changes = clipChanges(folder, clips);
         writeFiles(folder, clips);
     } catch (const Error& e) {
-        report_(QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(QString::fromUtf8(e.what())));
+        report_(clipsNotWritten(QString::fromUtf8(e.what())));
         return false;
     }
     rescanFolder();
-    const auto found = recordings_.find(entry);
-    RecordingPtr before = found == recordings_.end() ? nullptr : found->second;
     QUndoStack* undo = document_.undoStack();
     undo->beginMacro(what);
-    undo->push(new RecordingEdit(what, folder, entry, std::move(before), std::move(after), std::move(changes),
+    undo->push(new RecordingEdit(what, folder, entry, recordingOf(entry), std::move(after), std::move(changes),
         [this](EntryKey changed, RecordingPtr recording) { showRecording(changed, std::move(recording)); },
         [this](const QString& message) { report_(message); }));
     if (page)
@@ -173,7 +176,7 @@ void EditorWindow::dropDivider(int divider, qint64 at)
             if (!recording->clips.at(k).isEmpty())
                 clips.emplace_back(recording->clips[k], encodeMp3(track, spans[k].begin, spans[k].end));
     } catch (const Error& e) {
-        report_(QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(QString::fromUtf8(e.what())));
+        report_(clipsNotWritten(QString::fromUtf8(e.what())));
         return;
     }
     changeRecording(QStringLiteral("移动分界 (move a divider)"), shownEntry(),
@@ -228,9 +231,7 @@ void EditorWindow::finishRecording()
             named = *page;
             named->spots[std::size_t(recordedSpot_)].clip = name.toStdString();
         }
-        const auto found = recordings_.find(recordedEntry_);
-        if (!changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_,
-                             found == recordings_.end() ? nullptr : found->second,
+        if (!changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_, recordingOf(recordedEntry_),
                              {{name, encodeMp3(take, speech.begin, speech.end)}}, std::move(named)))
             return;
         player_.openData(encodeWav(take, speech.begin, speech.end), name);

@@ -134,6 +134,7 @@ private:
 
     // The page's recording (editor_recording.cpp).
     EntryKey shownEntry() const { return {screen(), entry()}; }
+    RecordingPtr recordingOf(EntryKey entry) const;
     void showRecording(EntryKey entry, RecordingPtr recording);
     void showStrip();
     bool changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,

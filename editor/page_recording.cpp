@@ -61,6 +61,11 @@ std::vector<int> spotWeights(const std::vector<ContentSpot>& spots)
     return weights;
 }
 
+QString clipsNotWritten(const QString& why)
+{
+    return QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(why);
+}
+
 std::vector<ClipChange> clipChanges(const QString& folder, const NamedFiles& after)
 {
     std::vector<ClipChange> changes;
@@ -116,6 +121,6 @@ void RecordingEdit::write(bool forward)
         }
         writeFiles(folder_, files);
     } catch (const Error& e) {
-        report_(QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(QString::fromUtf8(e.what())));
+        report_(clipsNotWritten(QString::fromUtf8(e.what())));
     }
 }

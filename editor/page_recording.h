@@ -51,6 +51,9 @@ std::vector<int> segmentSpots(const PageRecording& recording, const std::vector<
 // lowest box's height stands in for its length.
 std::vector<int> spotWeights(const std::vector<ContentSpot>& spots);
 
+// The message when clip files cannot be written, and why.
+QString clipsNotWritten(const QString& why);
+
 // A clip file a step writes: its bytes before (none: it was not there) and after.
 struct ClipChange {
     QString name;
