@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto answerTime = std::chrono::seconds(1);
 // Opening the source's stream is another answer or two from the same server.
 constexpr auto openTime = std::chrono::seconds(2);
+// Sound reaches the recording some tens of milliseconds after it is heard.
+constexpr auto catchUpTime = std::chrono::milliseconds(300);
 constexpr const char* clientName = "Pelomi editor";
 
 Error noMicrophone(const std::string& reason) { return Error("No microphone: " + reason); }
@@ -176,6 +179,22 @@ std::optional<std::string> awaitOpen(GstElement* pipeline, GstElement* input)
     return std::nullopt;
 }
 
+// Waits, a moment at most, until what was heard up to PRESSED has arrived, so
+// that a press right after the last word does not cut it off.
+void catchUp(Heard& heard, Clock::time_point opened, Clock::time_point pressed)
+{
+    const auto said = std::min(size_t(std::chrono::duration<double>(pressed - opened).count() * trackRate),
+                               size_t(longestTrack));
+    while (Clock::now() < pressed + catchUpTime) {
+        {
+            const std::lock_guard lock(heard.mutex);
+            if (heard.samples.size() >= said)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
 
 struct Microphone::Recording {
@@ -187,6 +206,7 @@ struct Microphone::Recording {
 
     GstPointer<GstElement> pipeline;
     Heard heard;
+    Clock::time_point opened;  // when the input began to give its sound
 };
 
 Microphone::Microphone(QString device) : device_(std::move(device)) {}
@@ -213,6 +233,7 @@ void Microphone::start()
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     if (const std::optional<std::string> failure = awaitOpen(pipeline, input))
         throw noMicrophone(*failure);
+    recording->opened = Clock::now();
     recording_ = std::move(recording);
 }
 
@@ -222,9 +243,9 @@ Track Microphone::stop()
         return {{}, trackRate};
     const std::unique_ptr<Recording> recording = std::move(recording_);
     GstElement* pipeline = recording->pipeline.get();
-    // Stopped at once: an end of stream sent in would wait for the source's
-    // next sound, which a quiet or suspended input may never give. What
-    // stays unread is its last few milliseconds, after the teacher's last word.
+    catchUp(recording->heard, recording->opened, Clock::now());
+    // Then stopped at once: an end of stream sent in would wait for the
+    // source's next sound, which a quiet or suspended input may never give.
     gst_element_set_state(pipeline, GST_STATE_NULL);
     GstPointer<GstBus> bus(gst_element_get_bus(pipeline));
     MessagePointer message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));

@@ -25,8 +25,10 @@ public:
     // only echoes what an output plays (a sink's monitor: all a computer
     // without a sound card has), or will not record from it.
     void start();
-    // What was heard since start(), and the recording ended; an empty track
-    // when none was running. Throws Error when the recording failed on its way.
+    // What was heard from start() up to this call, and the recording ended:
+    // it waits a moment at most for the last of it, which comes from the
+    // sound server some tens of milliseconds late. An empty track when none
+    // was running. Throws Error when the recording failed on its way.
     Track stop();
     bool isRecording() const;
 

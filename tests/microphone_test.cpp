@@ -197,6 +197,26 @@ TEST_F(MicrophoneTest, TakeTrimmedToItsSpeechIsTheSentence)
               << " s, envelopes' correlation " << likeness << std::endl;
 }
 
+// A live microphone goes on hearing the room after the press; the take keeps
+// everything up to the press, which comes some tens of milliseconds later.
+TEST_F(MicrophoneTest, StopKeepsWhatWasHeardUpToThePress)
+{
+    SpokenInput input(dir.path(), trackRate);
+    ASSERT_TRUE(input.ready()) << "the sound server did not start with its microphone";
+    // What is said after the press (no longer read once the take ends) stays
+    // well within the pipe's buffer, so the speaker is never held up.
+    const std::vector<float> room = roomNoise(size_t(trackRate) * 2, 5);
+    Microphone microphone;
+    microphone.start();
+    const auto started = Clock::now();
+    std::thread talking([&] { input.say(room.data(), room.data() + room.size()); });
+    std::this_thread::sleep_for(1500ms);
+    const auto pressed = Clock::now();
+    const Track take = microphone.stop();
+    talking.join();
+    EXPECT_GE(seconds(qint64(take.samples.size())), std::chrono::duration<double>(pressed - started).count());
+}
+
 // Takes made up here: the sentence where it lies in them, or no speech at all.
 TEST(SpeechSpan, FindsTheSentenceAndNotItsNoises)
 {
