@@ -269,3 +269,11 @@ void ContentDocument::save(MissingClips missing)
         throw Error(QStringLiteral("无法保存 (not saved): \"%1\": %2").arg(path, out.errorString()).toStdString());
     undo_.setClean();
 }
+
+bool samePage(const ContentPage& a, const ContentPage& b)
+{
+    return a.picture == b.picture
+           && std::ranges::equal(a.spots, b.spots, [](const ContentSpot& x, const ContentSpot& y) {
+                  return x.rect == y.rect && x.clip == y.clip;
+              });
+}

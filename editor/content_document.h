@@ -84,5 +84,8 @@ private:
 // value, the rest without regard to case.
 bool naturalLess(const QString& a, const QString& b);
 
+// Whether two pages show the same: their picture, and their hotspots' places and clips.
+bool samePage(const ContentPage& a, const ContentPage& b);
+
 // "第2单元 (word 1)": an entry as the editor's messages name it.
 QString entryName(ReadingScreen screen, int index);

@@ -29,12 +29,6 @@ struct Busy {
     Busy& operator=(const Busy&) = delete;
 };
 
-bool sameSpans(const std::vector<Span>& a, const std::vector<Span>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Span& x, const Span& y) { return x.begin == y.begin && x.end == y.end; });
-}
-
 } // namespace
 
 RecordingPtr EditorWindow::recordingOf(EntryKey entry) const
@@ -69,7 +63,7 @@ void EditorWindow::showStrip()
 }
 
 // Writes the clips, then makes one step of the recording's change and the
-// page's, if it changes too.
+// page's, if it changes it.
 bool EditorWindow::changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
                                    std::optional<ContentPage> page)
 {
@@ -88,7 +82,8 @@ bool EditorWindow::changeRecording(const QString& what, EntryKey entry, Recordin
     undo->push(new RecordingEdit(what, folder, entry, recordingOf(entry), std::move(after), std::move(changes),
         [this](EntryKey changed, RecordingPtr recording) { showRecording(changed, std::move(recording)); },
         [this](const QString& message) { report_(message); }));
-    if (page)
+    const ContentPage* current = document_.page(entry.first, entry.second);
+    if (page && !(current && samePage(*page, *current)))
         document_.setPage(entry.first, entry.second, std::move(*page), what);
     undo->endMacro();
     return true;
@@ -140,15 +135,15 @@ bool EditorWindow::importRecording(const QString& path)
 void EditorWindow::playSegment(int segment)
 {
     if (const RecordingPtr recording = shownRecording())
-        playStretch(*recording->track, recording->spans.at(std::size_t(segment)));
+        playStretch(*recording->track, recording->spans.at(std::size_t(segment)), recording->source);
 }
 
 // Plays the stretch from memory at once: the teacher hears a divider's new
 // place before its clips are encoded.
-void EditorWindow::playStretch(const Track& track, Span span)
+void EditorWindow::playStretch(const Track& track, Span span, const QString& name)
 {
     try {
-        player_.openData(encodeWav(track, span.begin, span.end), strip_->recording()->source);
+        player_.openData(encodeWav(track, span.begin, span.end), name);
         player_.Play();
     } catch (const std::exception& e) {
         report_(QString::fromUtf8(e.what()));
@@ -166,8 +161,8 @@ void EditorWindow::dropDivider(int divider, qint64 at)
     std::vector<Span> spans = withDivider(recording->spans, divider, at, track.rate);
     const Span after = spans.at(std::size_t(divider) + 1);
     const auto listen = qint64(std::lround(dividerListenSeconds * track.rate));
-    playStretch(track, {after.begin, std::min(after.end, after.begin + listen)});
-    if (sameSpans(spans, recording->spans))
+    playStretch(track, {after.begin, std::min(after.end, after.begin + listen)}, recording->source);
+    if (spans == recording->spans)
         return;
     NamedFiles clips;
     try {
@@ -226,16 +221,11 @@ void EditorWindow::finishRecording()
         const Track take = microphone->stop();
         const Span speech = speechSpan(take);
         const QString name = ownClipName(*page, recordedSpot_);
-        std::optional<ContentPage> named;
-        if (QString::fromStdString(page->spots[std::size_t(recordedSpot_)].clip) != name) {
-            named = *page;
-            named->spots[std::size_t(recordedSpot_)].clip = name.toStdString();
-        }
-        if (!changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_, recordingOf(recordedEntry_),
-                             {{name, encodeMp3(take, speech.begin, speech.end)}}, std::move(named)))
-            return;
-        player_.openData(encodeWav(take, speech.begin, speech.end), name);
-        player_.Play();
+        ContentPage named = *page;
+        named.spots[std::size_t(recordedSpot_)].clip = name.toStdString();
+        if (changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_, recordingOf(recordedEntry_),
+                            {{name, encodeMp3(take, speech.begin, speech.end)}}, std::move(named)))
+            playStretch(take, speech, name);
     } catch (const Error& e) {
         report_(QStringLiteral("录音没有保存 (the recording was not kept)\n%1").arg(QString::fromUtf8(e.what())));
     }

@@ -38,14 +38,6 @@ namespace {
 
 constexpr const char* editorName = "Pelomi 内容编辑器";
 
-bool sameContent(const ContentPage& a, const ContentPage& b)
-{
-    return a.picture == b.picture
-           && std::ranges::equal(a.spots, b.spots, [](const ContentSpot& x, const ContentSpot& y) {
-                  return x.rect == y.rect && x.clip == y.clip;
-              });
-}
-
 QString rectText(const Rect& r)
 {
     return QStringLiteral("%1,%2  %3×%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height);
@@ -353,7 +345,7 @@ bool EditorWindow::changePage(const QString& what, const std::function<void(Cont
         return false;
     ContentPage page = *current;
     change(page);
-    if (sameContent(page, *current))
+    if (samePage(page, *current))
         return false;
     document_.setPage(screen(), entry(), std::move(page), what, continues);
     return true;

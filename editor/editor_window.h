@@ -141,7 +141,7 @@ private:
                          std::optional<ContentPage> page);
     void playSegment(int segment);
     void dropDivider(int divider, qint64 at);
-    void playStretch(const Track& track, Span span);
+    void playStretch(const Track& track, Span span, const QString& name);
     void finishRecording();
     QString ownClipName(const ContentPage& page, int spot) const;
 

@@ -110,11 +110,13 @@ int RecordingStrip::dividerAt(int x) const
     if (!recording_)
         return -1;
     int nearest = -1;
+    int nearestDistance = dividerReach + 1;
     for (int divider = 0; divider + 1 < int(recording_->spans.size()); ++divider) {
         const int distance = std::abs(xOf(dividerPosition(recording_->spans, divider)) - x);
-        if (distance <= dividerReach
-            && (nearest < 0 || distance < std::abs(xOf(dividerPosition(recording_->spans, nearest)) - x)))
+        if (distance < nearestDistance) {
             nearest = divider;
+            nearestDistance = distance;
+        }
     }
     return nearest;
 }

@@ -4,7 +4,11 @@
 
 #include <vector>
 
-struct Span { qint64 begin = 0; qint64 end = 0; };  // sample indices
+struct Span {  // sample indices
+    qint64 begin = 0;
+    qint64 end = 0;
+    bool operator==(const Span&) const = default;
+};
 
 // Quiet stretches of at least 0.3 s, in order, measured against the track's
 // own noise floor rather than a fixed level, so that a recording made in a
