@@ -6,10 +6,10 @@
 #include "editor/recording_strip.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
-#include "importer/microphone.h"
 #include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
+#include "platform/voice/microphone.h"
 #include "textbook/textbook.h"
 
 #include <QApplication>
