@@ -163,7 +163,9 @@ def main():
     try:
         folder = os.path.join(workdir, "content")
         os.makedirs(folder)
-        shutil.copy(os.path.join(args.content, "1-3.JPG"), folder)
+        # The pages the selector passes on its way to 1-3, as well.
+        for name in ("1-1.JPG", "1-2.JPG", "1-3.JPG"):
+            shutil.copy(os.path.join(args.content, name), folder)
         for _, clip, freq, seconds in practice.SPOTS:
             practice.make_tone(os.path.join(folder, clip), freq, seconds)
         program = os.path.abspath(args.program)

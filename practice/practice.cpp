@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -87,12 +88,13 @@ void offerPractice(QWidget* form, const ContentTable& table, const PageView& vie
 
 Practice::Practice(QWidget* form, const ContentTable& table, const PageView& view, MediaPlayer& player,
                    QObject* parent)
-    : QObject(parent), form_(form), table_(table), view_(view), player_(player), outline_(new Outline(form))
+    : QObject(parent), form_(form), table_(table), view_(view), screenPlayer_(player),
+      player_(new MediaPlayer(this)), outline_(new Outline(form))
 {
     wait_.setSingleShot(true);
     wait_.setTimerType(Qt::PreciseTimer);
     connect(&wait_, &QTimer::timeout, this, [this] { step(&Practice::waited); });
-    connect(&player_, &MediaPlayer::notified, this, [this] { step(&Practice::clipEnded); });
+    connect(player_, &MediaPlayer::notified, this, [this] { step(&Practice::clipEnded); });
     // After the screen's own handler, which shows the new entry's page.
     if (auto* entries = control<ComboBox>(form, "ComboBox1"))
         connect(entries, &ComboBox::changed, this, &Practice::leavePage);
@@ -145,6 +147,7 @@ void Practice::start(Exercise exercise, int hotspot)
     stop();
     hideNote();
     take_.clear();
+    screenPlayer_.Close();
     const std::vector<PageSpot> spots = pageSpots(table_, view_);
     auto from = std::ranges::find(spots, hotspot, &PageSpot::hotspot);
     if (from == spots.end()) {
@@ -189,7 +192,7 @@ void Practice::stop()
     if (!isRunning())
         return;
     end();
-    player_.Close();
+    player_->Close();
 }
 
 // Leaves the screen as it was before the practice; what it plays plays on.
@@ -197,7 +200,6 @@ void Practice::end()
 {
     steps_.clear();
     wait_.stop();
-    opened_ = false;
     if (listening_) {
         listening_ = false;
         recorder_->stop();
@@ -252,20 +254,14 @@ void Practice::run()
             play(step);
             break;
         case Step::Wait:
-            // The next clip is opened while the gap runs, so that it sounds when the gap ends.
+            // After a clip whose length the media system could not tell, from its end.
             wait_.start(step.ms);
-            if (steps_.size() > 1 && steps_[1].kind == Step::Play) {
-                open(steps_[1]);
-                opened_ = true;
-            }
             break;
         case Step::Listen:
             listen(step);
             break;
         case Step::PlayTake:
-            outline_->frame(spotRect(step.hotspot));
-            player_.openData(take_, QStringLiteral("(the pupil's take)"));
-            player_.Play();
+            playTake(step);
             break;
         }
     } catch (const std::exception& error) {
@@ -289,42 +285,50 @@ void Practice::waited()
 {
     if (!isRunning())
         return;
-    if (steps_.front().kind == Step::Listen)
+    if (steps_.front().kind == Step::Listen) {
         heard();
-    else
-        next();
-}
-
-void Practice::open(const Step& step)
-{
-    player_.setFileName(step.clip);
-    player_.setRate(step.rate);
-    try {
-        player_.Open();
-    } catch (...) {
-        player_.setRate(1);
-        throw;
+        return;
     }
-    // A click's clip plays at its own speed, whatever practice played before.
-    player_.setRate(1);
+    // The gap after a clip is over: on to the clip after it.
+    if (steps_.front().kind == Step::Play)
+        steps_.pop_front();
+    next();
 }
 
+// The gap after a clip runs from when it started, for as long as it lasts at
+// its rate, so that the next clip sounds on time however late the sound
+// server reports the end; the next clip's opening, as long as this one's
+// took, is taken out of it.
 void Practice::play(const Step& step)
 {
-    if (!opened_)
-        open(step);
-    opened_ = false;
-    clipMs_ = player_.lengthMs();
+    QElapsedTimer opening;
+    opening.start();
+    player_->setFileName(step.clip);
+    player_->setRate(step.rate);
+    player_->Open();
+    const qint64 openMs = opening.elapsed();
+    clipMs_ = player_->lengthMs();
     outline_->frame(spotRect(step.hotspot));
-    player_.Play();
-    if (player_.Error() != MediaPlayer::NoError)
-        throw Error(player_.errorText().toStdString());
+    player_->Play();
+    if (player_->Error() != MediaPlayer::NoError)
+        throw Error(player_->errorText().toStdString());
+    emit played(step.hotspot, step.clip, clipMs_);
+    if (clipMs_ > 0 && steps_.size() > 1 && steps_[1].kind == Step::Wait)
+        wait_.start(int(std::max<qint64>(0, qint64(double(clipMs_) / step.rate) + steps_[1].ms - openMs)));
+}
+
+void Practice::playTake(const Step& step)
+{
+    outline_->frame(spotRect(step.hotspot));
+    player_->openData(take_, QStringLiteral("(the pupil's take)"));
+    player_->Play();
+    emit played(step.hotspot, {}, player_->lengthMs());
 }
 
 // No microphone is nothing broken: a note says so, not the error box.
 void Practice::listen(const Step& step)
 {
-    player_.Close();
+    player_->Close();
     const QString refusal = recorder_ ? recorder_->start() : recorderMissing_;
     if (!refusal.isEmpty()) {
         stop();
@@ -353,9 +357,10 @@ void Practice::heard()
     next();
 }
 
+// A clip with a gap after it goes on by the gap's timer instead.
 void Practice::clipEnded()
 {
-    if (!isRunning())
+    if (!isRunning() || wait_.isActive())
         return;
     const Step::Kind kind = steps_.front().kind;
     if (kind == Step::Play || kind == Step::PlayTake)

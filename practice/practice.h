@@ -21,7 +21,8 @@ class TakeRecorder;
 // hotspot, to read the page on from it, repeat it three times, play it
 // slowly, or say it after it (the clip, the pupil's take from the microphone,
 // the clip again); elsewhere on the page, to read the whole page. It plays
-// through the screen's own clip player and frames the hotspot being read. It
+// through a clip player of its own, cutting off the screen's clip when it
+// starts, and frames the hotspot being read. It
 // stops at its end, on Esc, on a change of entry or screen and on any left
 // click, which then does what it always does.
 //
@@ -51,6 +52,11 @@ public:
     void leavePage();
     bool isRunning() const { return !steps_.empty(); }
 
+signals:
+    // A clip, or the pupil's take (no clip name), has started to play.
+    void played(int hotspot, const QString& clip, qint64 lengthMs);
+
+public:
     // Between two clips read on, and between repeats.
     static constexpr int readOnGapMs = 500;
     static constexpr int repeatGapMs = 800;
@@ -76,7 +82,7 @@ private:
     void end();
     void waited();
     void play(const Step& step);
-    void open(const Step& step);
+    void playTake(const Step& step);
     void listen(const Step& step);
     void heard();
     void clipEnded();
@@ -89,12 +95,12 @@ private:
     QWidget* form_;
     const ContentTable& table_;
     const PageView& view_;
-    MediaPlayer& player_;
+    MediaPlayer& screenPlayer_;
+    MediaPlayer* player_;
     Outline* outline_;
     QMenu* menu_ = nullptr;
     QLabel* note_ = nullptr;
     std::deque<Step> steps_;
-    bool opened_ = false;  // the next Play step's clip is open already
     qint64 clipMs_ = 0;    // how long the clip played last lasts
     QTimer wait_;
     std::unique_ptr<TakeRecorder> recorder_;

@@ -32,6 +32,7 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -106,9 +107,8 @@ protected:
     void TearDown() override { QDir::setCurrent(previous_); }
 
     // The screen, showing entry `index` (the test page is word 1 and lesson 4).
-    QWidget* show(QWidget* form, int index)
+    static QWidget* show(QWidget* form, int index)
     {
-        hear(form);
         form->show();
         auto* entries = control<ComboBox>(form, "ComboBox1");
         entries->setCurrentIndex(index - 1);
@@ -123,16 +123,17 @@ protected:
     }
 
     // A right click at `at` in the form, as the window system gives it.
-    static QMenu* rightClick(QWidget* form, QPoint at)
+    QMenu* rightClick(QWidget* form, QPoint at)
     {
         QWidget* under = form->childAt(at);
         QWidget* receiver = under ? under : form;
         QContextMenuEvent event(QContextMenuEvent::Mouse, receiver->mapFrom(form, at), form->mapToGlobal(at));
         QCoreApplication::sendEvent(receiver, &event);
+        hear(form);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
-    static QMenu* rightClickOn(QWidget* form, int k) { return rightClick(form, hotspot(form, k)->geometry().center()); }
+    QMenu* rightClickOn(QWidget* form, int k) { return rightClick(form, hotspot(form, k)->geometry().center()); }
 
     static QStringList entries(const QMenu* menu)
     {
@@ -160,19 +161,18 @@ protected:
         QRect frame;  // empty when no frame showed
         qint64 ms;    // how long it lasts
     };
-    // Before the practice is made, so that each end is heard before the
-    // practice goes on to the next step.
+    // Each clip the form's practice plays, from when it is made.
     void hear(QWidget* form)
     {
-        if (heard_.contains(form))
+        Practice* made = practice(form);
+        if (!made || heard_.contains(made))
             return;
-        auto* player = control<MediaPlayer>(form, "MediaPlayer1");
-        QObject::connect(player, &MediaPlayer::notified, player, [this, form, player] {
+        heard_[made];
+        QObject::connect(made, &Practice::played, made, [this, form, made](int, const QString& clip, qint64 ms) {
             const Outline* frame = outline(form);
-            heard_[form].push_back(
-                {player->fileName(), frame && frame->isVisible() ? frame->geometry() : QRect(), player->lengthMs()});
+            heard_[made].push_back({clip.isEmpty() ? QStringLiteral("(take)") : clip,
+                                    frame && frame->isVisible() ? frame->geometry() : QRect(), ms});
         });
-        heard_[form];
     }
     std::vector<Heard> listen(QWidget* form, std::chrono::milliseconds limit = 15s)
     {
@@ -180,7 +180,7 @@ protected:
         timer.start();
         while (practice(form)->isRunning() && timer.elapsed() < limit.count())
             pumpEvents(10ms);
-        return std::exchange(heard_[form], {});
+        return std::exchange(heard_[practice(form)], {});
     }
 
     // Where the frame around test spot k lies on the screen.
@@ -191,7 +191,7 @@ protected:
     }
 
     Screens screens_;
-    std::map<QWidget*, std::vector<Heard>> heard_;
+    std::map<const Practice*, std::vector<Heard>> heard_;
     QTemporaryDir content_;
     QString previous_ = QDir::currentPath();
     static inline QTemporaryDir* sound_ = nullptr;
@@ -274,12 +274,10 @@ TEST_F(PracticeTest, ReadingOnPlaysTheFollowingClipsInThePagesOrder)
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 
-// Repeating plays the clip three times, slowly once, both framed; the clip a
-// click plays afterwards plays at its own speed.
+// Repeating plays the clip three times, slowly once, both framed.
 TEST_F(PracticeTest, RepeatingAndSlowly)
 {
     QWidget* form = show(Form2, 1);
-    auto* player = control<MediaPlayer>(form, "MediaPlayer1");
     const std::pair<int, std::size_t> cases[] = {{1, 3}, {2, 1}};
     for (auto [entry, times] : cases) {
         SCOPED_TRACE(entry);
@@ -290,7 +288,6 @@ TEST_F(PracticeTest, RepeatingAndSlowly)
             EXPECT_EQ(clip.clip, "c.mp3");
             EXPECT_EQ(clip.frame, frameAround(2));
         }
-        EXPECT_EQ(player->rate(), 1.0);
     }
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
@@ -326,6 +323,11 @@ TEST_F(PracticeTest, StopsOnEscAChangeOfEntryOrScreenAndAnyLeftClick)
         c.stop(form);
         EXPECT_FALSE(practice(form)->isRunning());
         EXPECT_FALSE(outline(form)->isVisible());
+        const auto practising = [form] {
+            const QList<MediaPlayer*> players = practice(form)->findChildren<MediaPlayer*>();
+            return std::ranges::any_of(players, &MediaPlayer::isOpen);
+        };
+        EXPECT_FALSE(practising());
         auto* player = control<MediaPlayer>(form, "MediaPlayer1");
         EXPECT_EQ(player->isOpen(), c.playing != nullptr);
         if (c.playing) {
@@ -334,7 +336,7 @@ TEST_F(PracticeTest, StopsOnEscAChangeOfEntryOrScreenAndAnyLeftClick)
         // Nothing of the practice comes back later.
         pumpEvents(1200ms);
         EXPECT_FALSE(outline(form)->isVisible());
-        EXPECT_EQ(player->isOpen(), c.playing != nullptr);
+        EXPECT_FALSE(practising());
     }
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
@@ -402,6 +404,8 @@ TEST_F(PracticeTest, SayingItAfterTheClip)
         }
         ASSERT_EQ(heard.size(), 3u);
         EXPECT_EQ(heard[0].ms, heard[2].ms);
+        EXPECT_EQ(heard[0].clip, "a.mp3");
+        EXPECT_EQ(heard[1].clip, "(take)");
         EXPECT_EQ(heard[2].clip, "a.mp3");
         // The buzz with some 70 ms of the room on either side.
         EXPECT_NEAR(heard[1].ms, 800 + 140, 120);

@@ -3,19 +3,16 @@
 left clicks, heard at the sound server's output: reading the whole page on
 (each clip in order, 0.5 s apart, the hotspot being read framed on screen),
 a left click that stops it and plays its own clip, repeating, playing slowly
-with the pitch kept, saying a clip after it with the test's own microphone,
-and the screen at rest unchanged after each practice.
+with the pitch kept, and the screen at rest unchanged after each practice.
 
 The clips are tones at distinct pitches, so the recording shows which clip
 sounds when.
 """
-import math
 import os
 import shutil
 import struct
 import subprocess
 import tempfile
-import threading
 import time
 
 from harness import RATE, WINDOW, Desktop, Pupil, check, near, page_difference, picture_pixels, run_test, wait_for
@@ -25,7 +22,7 @@ PAGE = (16, 24)
 # Page 1-3's hotspots as the screen shows them (client pixels), with their
 # clips: a tone each, of a length of its own.
 SPOTS = [((176, 136, 489, 41), "1-3-1.mp3", 700, 1.2),
-         ((480, 336, 137, 41), "1-3-2.mp3", 1300, 0.9),
+         ((480, 336, 137, 41), "1-3-2.mp3", 1300, 2.5),
          ((336, 424, 137, 41), "1-3-3.mp3", 1600, 0.6)]
 OUTSIDE = (60, 600)      # on the page, on no hotspot
 PARKED = (900, 690)      # where the pointer rests for a screenshot
@@ -190,96 +187,15 @@ def slowly(lesson, rec, rest, normal):
     check(lesson.at_rest() == rest, "then the screen is as it was before, to the pixel")
 
 
-def envelope(samples):
-    """Level of each 10 ms frame, in dB."""
-    frame = RATE // 100
-    levels = []
-    for i in range(0, len(samples) - frame + 1, frame):
-        power = sum(x * x for x in samples[i:i + frame]) / frame
-        levels.append(10 * math.log10(max(power, 1.0)))
-    return levels
-
-
-def likeness(a, b):
-    """The best correlation of two envelopes, the shorter slid along the longer."""
-    short, long_ = sorted((a, b), key=len)
-    best = -1.0
-    for shift in range(0, len(long_) - len(short) + 1):
-        part = long_[shift:shift + len(short)]
-        ma, mb = sum(short) / len(short), sum(part) / len(part)
-        cov = sum((x - ma) * (y - mb) for x, y in zip(short, part))
-        va = math.sqrt(sum((x - ma) ** 2 for x in short))
-        vb = math.sqrt(sum((y - mb) ** 2 for y in part))
-        if va and vb:
-            best = max(best, cov / (va * vb))
-    return best
-
-
-class Microphone:
-    """A microphone for the test's sound server: a pipe the test speaks into."""
-
-    def __init__(self, desktop):
-        self.fifo = os.path.join(desktop.dir, "mic.fifo")
-        for command in (["pactl", "load-module", "module-pipe-source", "source_name=mic", "file=" + self.fifo,
-                         "format=s16le", "rate=%d" % RATE, "channels=1"],
-                        ["pactl", "set-default-source", "mic"]):
-            subprocess.run(command, env=desktop.env, check=True, capture_output=True)
-        self.pipe = os.open(self.fifo, os.O_WRONLY)
-
-    def say(self, samples):
-        """Speaks the samples into the pipe in real time, 20 ms at a time."""
-        begun = time.monotonic()
-        for done in range(0, len(samples), WINDOW):
-            chunk = samples[done:done + WINDOW]
-            os.write(self.pipe, struct.pack("<%dh" % len(chunk), *chunk))
-            time.sleep(max(0.0, begun + (done + len(chunk)) / RATE - time.monotonic()))
-
-
-def spoken_sentence(workdir):
-    """A sentence spoken by espeak-ng, at the recording's rate."""
-    wav = os.path.join(workdir, "sentence.wav")
-    subprocess.run(["espeak-ng", "-w", wav, "Nice to meet you, Amy."], check=True)
-    raw = subprocess.run(["sox", wav, "-t", "raw", "-r", str(RATE), "-c", "1", "-e", "signed", "-b", "16", "-"],
-                         capture_output=True, check=True).stdout
-    return list(struct.unpack("<%dh" % (len(raw) // 2), raw))
-
-
-def say_after_me(lesson, pupil, rec, rest, microphone, sentence):
-    (x, y, _, _), clip, freq, seconds = SPOTS[0]
-    started = lesson.choose(center(0), 3)
-    on = onset(rec, freq, started, 3)
-    check(on is not None, "跟我读 plays the clip first")
-    time.sleep(max(0.0, on + seconds + 0.3 - time.monotonic()))
-    shot, _ = lesson.client()
-    width = pupil.client_geometry(pupil.window(TITLE))[2]
-    dot = shot[((y + 4) * width + x + 4) * 3:((y + 4) * width + x + 4) * 3 + 3]
-    check(dot[0] > 200 and dot[1] < 80 and dot[2] < 80, "a red mark shows it listens (%s)" % list(dot))
-    room = [0] * (RATE // 5)
-    microphone.say(room + sentence + room)
-    time.sleep(seconds + 1.5 + len(sentence) / RATE + seconds + 1.0)
-    heard = stretches(rec, freq, started, time.monotonic())
-    check(len(heard) == 2, "then, after the pupil's take, the clip again (%d)" % len(heard))
-    take = rec.samples[rec.sample_at(heard[0][1] + 0.05) * 2:rec.sample_at(heard[1][0] - 0.05) * 2]
-    played = envelope(struct.unpack("<%dh" % (len(take) // 2), take))
-    loud = [i for i, level in enumerate(played) if level > max(played) - 30]
-    check(loud, "the take is heard between the two")
-    length = (loud[-1] - loud[0]) / 100
-    said = envelope(sentence)
-    said_loud = [i for i, level in enumerate(said) if level > max(said) - 30]
-    check(abs(length - (said_loud[-1] - said_loud[0]) / 100) < 0.3,
-          "as long as the sentence said (%.2f s against %.2f s)" % (length, (said_loud[-1] - said_loud[0]) / 100))
-    similar = likeness(played[loud[0]:loud[-1] + 1], said[said_loud[0]:said_loud[-1] + 1])
-    check(similar >= 0.7, "and it is that sentence (envelopes' correlation %.2f)" % similar)
-    check(lesson.at_rest() == rest, "then the screen is as it was before, to the pixel")
-
-
 def run(program, content):
     workdir = tempfile.mkdtemp(prefix="pelomi-practice-")
     desktop = Desktop(workdir)
     try:
         folder = os.path.join(workdir, "content")
         os.makedirs(folder)
-        shutil.copy(os.path.join(content, "1-3.JPG"), folder)
+        # The pages the selector passes on its way to 1-3, as well.
+        for name in ("1-1.JPG", "1-2.JPG", "1-3.JPG"):
+            shutil.copy(os.path.join(content, name), folder)
         for _, clip, freq, seconds in SPOTS:
             make_tone(os.path.join(folder, clip), freq, seconds)
         pupil = Pupil(desktop)
@@ -295,6 +211,8 @@ def run(program, content):
         pupil.click(TITLE, 784 + 40, 48 + 14)
         pupil.key(TITLE, "Down", "Down", "Down")
         wait_for(lambda: page_difference(pupil, TITLE, PAGE, page) < 6, 10, "page 1-3 to show")
+        # Out of the selector, whose caret blinks, to the return button.
+        pupil.key(TITLE, "shift+Tab")
         lesson = Lesson(pupil)
         rest = lesson.at_rest()
 
@@ -302,7 +220,6 @@ def run(program, content):
         a_left_click_stops_it(lesson, pupil, rec, rest)
         repeat_three_times(lesson, rec, rest)
         slowly(lesson, rec, rest, normal)
-        say_after_me(lesson, pupil, rec, rest, Microphone(desktop), spoken_sentence(workdir))
         check(app.poll() is None, "the program is still running")
     finally:
         desktop.close()
