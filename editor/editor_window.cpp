@@ -597,7 +597,7 @@ void EditorWindow::chooseImport()
     }
     const QString source = QFileDialog::getOpenFileName(this,
         QStringLiteral("导入页面：选择 PDF 或扫描的页面 (Import a page: choose a PDF or a scan)"), document_.folder(),
-        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
+        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.tif *.tiff *.TIF *.TIFF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
     if (source.isEmpty())
         return;
     ImportDialog dialog(screen(), entry(), this);
@@ -660,10 +660,11 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
                             std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
                         {}, imported.page);
     const int kept = int(outcome.imported->page.spots.size());
-    say(outcome.imported->proposed > kept
+    const QString count = outcome.imported->proposed > kept
             ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
                   .arg(kept).arg(outcome.imported->proposed)
-            : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept));
+            : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept);
+    say(imported.warning.isEmpty() ? count : QStringLiteral("%1 ⚠ %2").arg(count, imported.warning));
     return true;
 }
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 struct ImportRequest {
-    QString source;             // a PDF, or a JPEG or PNG scan
-    int page = 1;               // the PDF's page, from 1
-    QRect region;               // in the page's pixels at 300 dpi (or the scan's); empty: the whole page
+    QString source;             // a PDF, or a TIFF, JPEG or PNG scan
+    int page = 1;               // the PDF's or TIFF's page, from 1
+    QRect region;               // in the page's pixels at 300 dpi (or the scan's, as it lies); empty: the whole page
     ReadingScreen screen = ReadingScreen::Words;
     int entry = 0;              // as the content file numbers it
     QString track;              // MP3, Ogg or WAV; empty: no clips are cut
@@ -35,6 +35,7 @@ struct ImportedPage {
     ContentPage page;                         // the picture and the spots, whose clips are named after it
     std::vector<QString> texts;               // each spot's printed text
     int proposed = 0;                         // hotspots proposed, before the page's limit
+    QString warning;                          // one line about the page the teacher should hear (SourcePage's)
     NamedFiles files;                         // the picture, then any clips cut
     Track track;                              // the recording, when one was cut...
     std::vector<Span> spans;                  // ...and each spot's part of it
