@@ -91,7 +91,7 @@ Command parse(const QStringList& arguments)
 }
 
 // The folder's content file, which must save as it stands before a page is
-// added to it.
+// added to it: clips still to be recorded are no obstacle.
 void openFolder(ContentDocument& document, const QString& folder)
 {
     if (!QDir(folder).exists())
@@ -128,12 +128,10 @@ int importCommand(int argc, char** argv)
         return 2;
     }
     try {
-        // Without a track, the hotspots name the clips that are still to come.
-        const bool withClips = !command.request.track.isEmpty();
         writeFiles(command.folder, imported.files);
         document.setPage(command.request.screen, command.request.entry, imported.page,
                          QStringLiteral("导入页面 (import a page)"));
-        document.save(withClips ? MissingClips::Refused : MissingClips::Allowed);
+        document.save();
     } catch (const Error& e) {
         std::fprintf(stderr, "pelomi-editor: %s\n", e.what());
         return 1;
@@ -144,5 +142,8 @@ int importCommand(int argc, char** argv)
     if (imported.proposed > maxPageHotspots)
         std::fprintf(stderr, "pelomi-editor: %d hotspots were found; a page holds %d, so the first %d are kept.\n",
                      imported.proposed, maxPageHotspots, maxPageHotspots);
+    // Without a track the page names its clips still to come; so may other pages.
+    if (const QString missing = missingClipsLine(document.missingClips()); !missing.isEmpty())
+        std::fprintf(stderr, "pelomi-editor: %s\n", missing.toUtf8().constData());
     return 0;
 }
