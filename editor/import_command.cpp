@@ -98,7 +98,7 @@ Command parse(const QStringList& arguments)
 }
 
 // The folder's content file, which must save as it stands before a page is
-// added to it.
+// added to it: clips still to be recorded are no obstacle.
 void openFolder(ContentDocument& document, const QString& folder)
 {
     if (!QDir(folder).exists())
@@ -135,12 +135,10 @@ int importCommand(int argc, char** argv)
         return 2;
     }
     try {
-        // Without a track, the hotspots name the clips that are still to come.
-        const bool withClips = !command.request.track.isEmpty();
         writeFiles(command.folder, imported.files);
         document.setPage(command.request.screen, command.request.entry, imported.page,
                          QStringLiteral("导入页面 (import a page)"));
-        document.save(withClips ? MissingClips::Refused : MissingClips::Allowed);
+        document.save();
     } catch (const Error& e) {
         std::fprintf(stderr, "pelomi-editor: %s\n", e.what());
         return 1;
@@ -153,5 +151,8 @@ int importCommand(int argc, char** argv)
         std::fprintf(stderr, "pelomi-editor: the print will be small on screen, its letters %.0f px tall (%d px reads "
                      "well): import a part of the page with --region, or a tall page as two entries, its top half "
                      "and its bottom half.\n", imported.letters, minReadableLetters);
+    // Without a track the page names its clips still to come; so may other pages.
+    if (const QString missing = missingClipsLine(document.missingClips()); !missing.isEmpty())
+        std::fprintf(stderr, "pelomi-editor: %s\n", missing.toUtf8().constData());
     return 0;
 }
