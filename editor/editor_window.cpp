@@ -6,6 +6,7 @@
 #include "editor/recording_strip.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
+#include "importer/printed_content.h"
 #include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
@@ -272,11 +273,14 @@ bool EditorWindow::openFolder(const QString& folder)
     return true;
 }
 
-// The folder's files, listed once for the choosers and again when the folder changes.
+// The folder's files, listed once for the choosers and again when the folder
+// changes; the entries' marks follow them, as a clip written or removed makes
+// a page whole or not.
 void EditorWindow::rescanFolder()
 {
     pictureNames_ = document_.pictures();
     clipNames_ = document_.clips();
+    refreshEntries();
 }
 
 bool EditorWindow::save()
@@ -287,7 +291,11 @@ bool EditorWindow::save()
         report_(QString::fromUtf8(e.what()));
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("已保存 (saved) %1").arg(document_.filePath()), 5000);
+    // A book being made is saved with the clips it still lacks, and says which.
+    const QString missing = missingClipsLine(document_.missingClips());
+    statusBar()->showMessage(QStringLiteral("已保存 (saved) %1").arg(document_.filePath())
+                                 + (missing.isEmpty() ? QString() : QStringLiteral("；") + missing),
+                             missing.isEmpty() ? 5000 : 15000);
     return true;
 }
 
@@ -597,7 +605,7 @@ void EditorWindow::chooseImport()
     }
     const QString source = QFileDialog::getOpenFileName(this,
         QStringLiteral("导入页面：选择 PDF 或扫描的页面 (Import a page: choose a PDF or a scan)"), document_.folder(),
-        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
+        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.tif *.tiff *.TIF *.TIFF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
     if (source.isEmpty())
         return;
     ImportDialog dialog(screen(), entry(), this);
@@ -659,11 +667,19 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
                         std::make_shared<const PageRecording>(PageRecording{request.track,
                             std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
                         {}, imported.page);
-    const int kept = int(outcome.imported->page.spots.size());
-    say(outcome.imported->proposed > kept
-            ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
-                  .arg(kept).arg(outcome.imported->proposed)
-            : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept));
+    const int kept = int(imported.page.spots.size());
+    QString done = imported.proposed > kept
+                       ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
+                             .arg(kept).arg(imported.proposed)
+                       : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept);
+    if (smallPrint(imported))
+        done += QStringLiteral("。字会很小：字母约 %1 像素高，%2 像素才好读；可以只导入页面的一部分，或把长页分成上下两半导入两个条目 "
+                               "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
+                               "page, or a tall page's top and bottom halves as two entries)")
+                    .arg(qRound(imported.letters)).arg(minReadableLetters);
+    if (!imported.warning.isEmpty())
+        done += QStringLiteral(" ⚠ %1").arg(imported.warning);
+    say(done);
     return true;
 }
 
