@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -109,6 +110,17 @@ void print(const ImportedPage& imported)
         std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height,
                     spot.clip.c_str(), imported.texts[k].toUtf8().constData());
     }
+    // The clips a teacher should hear, after the page they belong to.
+    for (std::size_t k = 0; k < imported.doubts.size(); ++k)
+        if (imported.doubts[k] != Doubt::none)
+            std::printf("doubt %s %s\n", imported.page.spots[k].clip.c_str(), doubtText(imported.doubts[k]));
+}
+
+// A sentence the track does not say keeps its clip's name, still to be recorded.
+bool allClipsCut(const ImportedPage& imported)
+{
+    return std::none_of(imported.doubts.begin(), imported.doubts.end(),
+                        [](Doubt doubt) { return doubt == Doubt::notInRecording; });
 }
 
 } // namespace
@@ -129,7 +141,7 @@ int importCommand(int argc, char** argv)
     }
     try {
         // Without a track, the hotspots name the clips that are still to come.
-        const bool withClips = !command.request.track.isEmpty();
+        const bool withClips = !command.request.track.isEmpty() && allClipsCut(imported);
         writeFiles(command.folder, imported.files);
         document.setPage(command.request.screen, command.request.entry, imported.page,
                          QStringLiteral("导入页面 (import a page)"));
