@@ -237,17 +237,40 @@ const ContentDocument::CheckedPicture& ContentDocument::checkedPicture(const QSt
     return checked;
 }
 
-QStringList ContentDocument::allProblems(MissingClips missing) const
+QStringList ContentDocument::allProblems() const
 {
     QStringList found;
     for (const ContentPage& page : file_.pages)
-        found << problems(page, true, missing);
+        found << problems(page, true, MissingClips::Allowed);
     return found;
 }
 
-void ContentDocument::save(MissingClips missing)
+QStringList ContentDocument::missingClips() const
 {
-    const QStringList found = allProblems(missing);
+    QStringList missing;
+    for (const ContentPage& page : file_.pages) {
+        for (const ContentSpot& spot : page.spots) {
+            const QString clip = QString::fromStdString(spot.clip);
+            if (!clip.isEmpty() && !bareNameProblem(spot.clip) && !missing.contains(clip)
+                && !QFileInfo(QDir(folder_).filePath(clip)).isFile())
+                missing << clip;
+        }
+    }
+    return missing;
+}
+
+QString missingClipsLine(const QStringList& clips)
+{
+    if (clips.isEmpty())
+        return {};
+    return QStringLiteral("还缺 %1 个录音 (%1 still to be recorded): %2")
+        .arg(clips.size())
+        .arg(clips.join(QStringLiteral(", ")));
+}
+
+void ContentDocument::save()
+{
+    const QStringList found = allProblems();
     if (!found.isEmpty())
         throw Error(QStringLiteral("无法保存 (not saved):\n%1").arg(found.join(QLatin1Char('\n'))).toStdString());
 

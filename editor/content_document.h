@@ -10,13 +10,15 @@
 #include <QUndoStack>
 #include <optional>
 
-// Whether saving takes a clip that is not in the folder yet: an imported page
-// names the clips that are still to be recorded.
+// Whether a clip that is not in the folder yet counts as a problem. A book
+// being made names clips still to be recorded: saving takes them, a pack
+// (what a pupil gets) does not.
 enum class MissingClips { Refused, Allowed };
 
 // A content folder's content file as the editor holds it: every change is a
-// step on the undo stack, and saving refuses pages that name a missing file
-// or place a rectangle outside their picture.
+// step on the undo stack, and saving refuses pages that name a missing
+// picture or place a rectangle outside their picture. Clips still to be
+// recorded are saved, and named (missingClips).
 class ContentDocument : public QObject {
     Q_OBJECT
 public:
@@ -49,12 +51,15 @@ public:
     // What stops a page from being saved; withPicture also decodes its picture.
     QStringList problems(const ContentPage& page, bool withPicture,
                          MissingClips missing = MissingClips::Refused) const;
-    // What stops the file from being saved, or the folder from being packed.
-    QStringList allProblems(MissingClips missing = MissingClips::Refused) const;
+    // What stops the file from being saved (clips still to be recorded do not).
+    QStringList allProblems() const;
+    // The clips the pages name that are not in the folder yet, each once, in
+    // the file's order: what the book still lacks before it can be packed.
+    QStringList missingClips() const;
     // Writes the file through a temporary one renamed over it, keeping the
     // previous file as pelomi-content.txt~. Throws Error listing the problems
     // of the pages that cannot be saved, and then writes nothing.
-    void save(MissingClips missing = MissingClips::Refused);
+    void save();
 
 signals:
     // An entry's page changed, by a step done, undone or redone.
@@ -86,6 +91,10 @@ bool naturalLess(const QString& a, const QString& b);
 
 // Whether two pages show the same: their picture, and their hotspots' places and clips.
 bool samePage(const ContentPage& a, const ContentPage& b);
+
+// "还缺 2 个录音 (2 still to be recorded): a.mp3, b.mp3", the one line
+// that names what a book being made lacks; empty when it lacks nothing.
+QString missingClipsLine(const QStringList& clips);
 
 // "第2单元 (word 1)": an entry as the editor's messages name it.
 QString entryName(ReadingScreen screen, int index);

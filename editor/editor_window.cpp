@@ -272,11 +272,14 @@ bool EditorWindow::openFolder(const QString& folder)
     return true;
 }
 
-// The folder's files, listed once for the choosers and again when the folder changes.
+// The folder's files, listed once for the choosers and again when the folder
+// changes; the entries' marks follow them, as a clip written or removed makes
+// a page whole or not.
 void EditorWindow::rescanFolder()
 {
     pictureNames_ = document_.pictures();
     clipNames_ = document_.clips();
+    refreshEntries();
 }
 
 bool EditorWindow::save()
@@ -287,7 +290,11 @@ bool EditorWindow::save()
         report_(QString::fromUtf8(e.what()));
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("已保存 (saved) %1").arg(document_.filePath()), 5000);
+    // A book being made is saved with the clips it still lacks, and says which.
+    const QString missing = missingClipsLine(document_.missingClips());
+    statusBar()->showMessage(QStringLiteral("已保存 (saved) %1").arg(document_.filePath())
+                                 + (missing.isEmpty() ? QString() : QStringLiteral("；") + missing),
+                             missing.isEmpty() ? 5000 : 15000);
     return true;
 }
 

@@ -43,6 +43,8 @@ public:
     // Opens a content folder; a damaged content file is reported and the
     // folder is not opened.
     bool openFolder(const QString& folder);
+    // Saves the content file; a book still lacking clips is saved, and the
+    // status bar names the clips. A page that cannot be saved is reported.
     bool save();
     // Writes the open folder, as saved, as a textbook pack (see textbook_pack.h).
     bool exportPack(const QString& target);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -92,7 +91,7 @@ Command parse(const QStringList& arguments)
 }
 
 // The folder's content file, which must save as it stands before a page is
-// added to it.
+// added to it: clips still to be recorded are no obstacle.
 void openFolder(ContentDocument& document, const QString& folder)
 {
     if (!QDir(folder).exists())
@@ -116,12 +115,6 @@ void print(const ImportedPage& imported)
             std::printf("doubt %s %s\n", imported.page.spots[k].clip.c_str(), doubtText(imported.doubts[k]));
 }
 
-// A sentence the track does not say keeps its clip's name, still to be recorded.
-bool allClipsCut(const ImportedPage& imported)
-{
-    return std::none_of(imported.doubts.begin(), imported.doubts.end(),
-                        [](Doubt doubt) { return doubt == Doubt::notInRecording; });
-}
 
 } // namespace
 
@@ -140,12 +133,10 @@ int importCommand(int argc, char** argv)
         return 2;
     }
     try {
-        // Without a track, the hotspots name the clips that are still to come.
-        const bool withClips = !command.request.track.isEmpty() && allClipsCut(imported);
         writeFiles(command.folder, imported.files);
         document.setPage(command.request.screen, command.request.entry, imported.page,
                          QStringLiteral("导入页面 (import a page)"));
-        document.save(withClips ? MissingClips::Refused : MissingClips::Allowed);
+        document.save();
     } catch (const Error& e) {
         std::fprintf(stderr, "pelomi-editor: %s\n", e.what());
         return 1;
@@ -154,5 +145,8 @@ int importCommand(int argc, char** argv)
     if (imported.proposed > maxPageHotspots)
         std::fprintf(stderr, "pelomi-editor: %d hotspots were found; a page holds %d, so the first %d are kept.\n",
                      imported.proposed, maxPageHotspots, maxPageHotspots);
+    // Without a track the page names its clips still to come; so may other pages.
+    if (const QString missing = missingClipsLine(document.missingClips()); !missing.isEmpty())
+        std::fprintf(stderr, "pelomi-editor: %s\n", missing.toUtf8().constData());
     return 0;
 }

@@ -8,7 +8,9 @@
 // clips, and saves the content file as the window saves it, with the new page
 // in place of the entry's. Prints one line per hotspot on standard output,
 // "spot L,T,W,H CLIP TEXT". Without a track the hotspots name the clips still
-// to be recorded, after the picture (word-2-1.mp3 ...).
+// to be recorded, after the picture (word-2-1.mp3 ...): a book being made,
+// which saves; one line on standard error then names the clips the book
+// still lacks, on this page or another.
 //
 // Returns the exit status: 0 when the page is made; 2, with one line on
 // standard error and nothing written, when the command line, the folder, the

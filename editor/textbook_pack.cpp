@@ -50,6 +50,9 @@ QStringList filesToPack(const QString& folder)
     }
     if (const QStringList problems = document.allProblems(); !problems.isEmpty())
         throw FolderRefused(problems.join(QStringLiteral("; ")).toStdString());
+    // A book being made is saved, but a pupil gets only a whole one.
+    if (const QString missing = missingClipsLine(document.missingClips()); !missing.isEmpty())
+        throw FolderRefused(missing.toStdString());
     const QStringList media = document.pictures() + document.clips();
     if (media.isEmpty())
         throw FolderRefused("the folder holds no page pictures (JPEG) or clips (MP3)");

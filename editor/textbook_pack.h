@@ -22,9 +22,10 @@ public:
 // beside `target`, opened again as the program opens packs, and only then
 // renamed over `target`: an earlier pack of that name stays whole until the
 // new one is. Throws FolderRefused when the content file is damaged, a page
-// could not be saved as it stands (see ContentDocument::allProblems), the
-// folder holds no pictures or clips, or one is too large; Error when the
-// pack cannot be written. One line each.
+// could not be saved as it stands (see ContentDocument::allProblems), clips
+// are still to be recorded (the message names them), the folder holds no
+// pictures or clips, or one is too large; Error when the pack cannot be
+// written. One line each.
 void writePack(const QString& folder, const QString& target);
 
 // Unpacks the pack's files into `folder`, which must exist and be empty.

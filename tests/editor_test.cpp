@@ -183,7 +183,6 @@ TEST_F(Editor, RefusesPagesThatCannotWork)
     EXPECT_EQ(reported[0].toStdString(),
               "无法保存 (not saved):\n"
               "第3单元 (word 2)：热点 1 (280,150,40,40) 超出图片 small.jpg (300×200) 的范围 (outside the picture)\n"
-              "3B第三单元第2页 (lesson 9)：热点 1 (10,10,20,20) 的录音 gone.mp3 不存在 (missing file)\n"
               "3B第三单元第2页 (lesson 9)：热点 2 (740,500,20,20) 超出屏幕显示的部分 (748×615) (outside the part "
               "the screen shows)\n"
               "3B第三单元第3页 (lesson 10)：图片 missing.jpg 不存在 (missing file)");

@@ -129,6 +129,74 @@ TEST_F(Import, WithoutATrackTheHotspotsNameTheClipsStillToBeRecorded)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("word-2-1.mp3"))));
 }
 
+// A book being made: every page imported first, with no recording, then each
+// page's recording. Each import saves, the book naming the clips it still
+// lacks in one line; the pack, which is what a pupil gets, is refused until
+// the book is whole.
+TEST_F(Import, ABookMadePageByPageIsPackedOnceEachPagesRecordingIsIn)
+{
+    const QString ten = QStringLiteral(IMPORT_DIR "/ten.pdf");
+    const QString tenTrack = QStringLiteral(IMPORT_DIR "/ten-track.mp3");
+    const auto import = [&](const QString& source, const char* page, const char* entry, const QString& track) {
+        QStringList arguments{QStringLiteral("--import"), source, QStringLiteral("--page"), QString::fromLatin1(page),
+                              QStringLiteral("--screen"), QStringLiteral("lesson"), QStringLiteral("--entry"),
+                              QString::fromLatin1(entry)};
+        if (!track.isEmpty())
+            arguments << QStringLiteral("--track") << track;
+        return runEditor(arguments << dir.path());
+    };
+    const QString pack = path(QStringLiteral("book.pelomi"));
+    const auto packBook = [&] { return runEditor({QStringLiteral("--pack"), dir.path(), pack}); };
+    // The one line naming what the book lacks, if any.
+    const auto lacking = [](const Outcome& run) {
+        static const QRegularExpression line(QStringLiteral("^pelomi-editor: 还缺 (\\d+) 个录音.*: (.+)$"),
+                                             QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = line.match(run.error);
+        return m.hasMatch() ? m.captured(2).split(QStringLiteral(", ")) : QStringList();
+    };
+    const auto clips = [](const char* page, int count) {
+        QStringList names;
+        for (int k = 1; k <= count; ++k)
+            names << QStringLiteral("%1-%2.mp3").arg(QString::fromLatin1(page)).arg(k);
+        return names;
+    };
+    const int lessonSentences = int(readTruth(QStringLiteral(IMPORT_DIR "/lesson.truth")).size());
+    const int tenSentences = int(readTruth(QStringLiteral(IMPORT_DIR "/ten.truth")).size());
+
+    const Outcome first = import(book, "2", "4", {});
+    ASSERT_EQ(first.status, 0) << first.error.toStdString();
+    EXPECT_EQ(lacking(first), clips("2-1", lessonSentences)) << first.error.toStdString();
+    // The next page goes into a book that names clips still to come.
+    const Outcome second = import(ten, "1", "5", {});
+    ASSERT_EQ(second.status, 0) << second.error.toStdString();
+    EXPECT_EQ(lacking(second), clips("2-1", lessonSentences) + clips("2-2", tenSentences))
+        << second.error.toStdString();
+
+    Outcome refused = packBook();
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.error.count(QLatin1Char('\n')), 1) << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("2-1-1.mp3, 2-1-2.mp3"))) << refused.error.toStdString();
+    EXPECT_FALSE(QFile::exists(pack));
+
+    const Outcome firstTrack = import(book, "2", "4", lessonTrack);
+    ASSERT_EQ(firstTrack.status, 0) << firstTrack.error.toStdString();
+    EXPECT_EQ(lacking(firstTrack), clips("2-2", tenSentences)) << firstTrack.error.toStdString();
+    refused = packBook();
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("2-2-1.mp3"))) << refused.error.toStdString();
+    EXPECT_FALSE(refused.error.contains(QStringLiteral("2-1-1.mp3"))) << refused.error.toStdString();
+
+    const Outcome secondTrack = import(ten, "1", "5", tenTrack);
+    ASSERT_EQ(secondTrack.status, 0) << secondTrack.error.toStdString();
+    EXPECT_EQ(lacking(secondTrack), QStringList()) << secondTrack.error.toStdString();
+    const Outcome packed = packBook();
+    EXPECT_EQ(packed.status, 0) << packed.error.toStdString();
+    EXPECT_TRUE(QFile::exists(pack));
+    const auto saved = readContentFile(path(QStringLiteral("pelomi-content.txt")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pages.size(), 2u);
+}
+
 TEST_F(Import, EachRefusalIsOneLineWithStatus2AndWritesNothing)
 {
     QFile notes(path(QStringLiteral("notes.txt")));

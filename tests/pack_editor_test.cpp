@@ -125,7 +125,8 @@ TEST_F(PackEditor, RefusesAFolderInOneLineAndKeepsTheEarlierPack)
     const Case cases[] = {
         {"a damaged content file", "pelomi-content 1\npage word 1\n", {textbook(), at("old.pelomi")},
          "Content file"},
-        {"a missing clip", missingClip, {textbook(), at("old.pelomi")}, "gone.mp3 不存在 (missing file)"},
+        {"a clip still to be recorded", missingClip, {textbook(), at("old.pelomi")},
+         "还缺 1 个录音 (1 still to be recorded): gone.mp3"},
         {"a hotspot outside the picture", outside, {textbook(), at("old.pelomi")}, "超出图片 word-2.JPG"},
         {"no folder", {}, {at("nowhere"), at("old.pelomi")}, "is not a folder"},
         {"no pictures or clips", {}, {dir.path(), at("old.pelomi")}, "holds no page pictures"},

@@ -229,6 +229,43 @@ TEST_F(RecordingWindow, ARecordingThatCannotBeCutIsRefusedAndWritesNothing)
     EXPECT_EQ(reported.size(), 1);
 }
 
+// A book being made in the window: two pages imported without their
+// recordings save, each marked ⚠; the pack is refused, naming the clips still
+// to come, until each page's recording is imported.
+TEST_F(RecordingWindow, ABookMadePageByPageSavesAndIsExportedOnceEachPagesRecordingIsIn)
+{
+    importPage({});
+    ASSERT_TRUE(window.runImport({.source = QStringLiteral(IMPORT_DIR "/ten.pdf"), .page = 1, .region = {},
+                                  .screen = ReadingScreen::Lessons, .entry = 5, .track = {}}))
+        << reported.join('\n').toStdString();
+    const auto entryText = [&](int entry) {
+        return window.findChild<QListWidget*>(QStringLiteral("entryList"))->item(entry)->text();
+    };
+    EXPECT_TRUE(entryText(4).startsWith(QStringLiteral("⚠"))) << entryText(4).toStdString();
+    EXPECT_TRUE(entryText(5).startsWith(QStringLiteral("⚠"))) << entryText(5).toStdString();
+    ASSERT_TRUE(window.save()) << reported.join('\n').toStdString();
+    EXPECT_FALSE(window.document().isModified());
+    EXPECT_TRUE(window.document().missingClips().contains(QStringLiteral("2-2-10.mp3")));
+
+    const QString pack = path(QStringLiteral("book.pelomi"));
+    EXPECT_FALSE(window.exportPack(pack));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("2-1-1.mp3")) && reported[0].contains(QStringLiteral("2-2-1.mp3")))
+        << reported[0].toStdString();
+    EXPECT_FALSE(QFile::exists(pack));
+
+    chooseEntry(4);
+    ASSERT_TRUE(window.importRecording(lessonTrack)) << reported.join('\n').toStdString();
+    EXPECT_TRUE(entryText(4).startsWith(QStringLiteral("✓"))) << entryText(4).toStdString();
+    chooseEntry(5);
+    ASSERT_TRUE(window.importRecording(QStringLiteral(IMPORT_DIR "/ten-track.mp3"))) << reported.join('\n').toStdString();
+    EXPECT_TRUE(entryText(5).startsWith(QStringLiteral("✓"))) << entryText(5).toStdString();
+    EXPECT_EQ(window.document().missingClips(), QStringList());
+    ASSERT_TRUE(window.save());
+    EXPECT_TRUE(window.exportPack(pack)) << reported.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(pack));
+}
+
 class MicrophoneWindow : public RecordingWindow {
 protected:
     void SetUp() override
