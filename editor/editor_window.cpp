@@ -7,6 +7,7 @@
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/microphone.h"
+#include "importer/printed_content.h"
 #include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
@@ -666,11 +667,17 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
                         std::make_shared<const PageRecording>(PageRecording{request.track,
                             std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
                         {}, imported.page);
-    const int kept = int(outcome.imported->page.spots.size());
-    say(outcome.imported->proposed > kept
-            ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
-                  .arg(kept).arg(outcome.imported->proposed)
-            : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept));
+    const int kept = int(imported.page.spots.size());
+    QString done = imported.proposed > kept
+                       ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
+                             .arg(kept).arg(imported.proposed)
+                       : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept);
+    if (smallPrint(imported))
+        done += QStringLiteral("。字会很小：字母约 %1 像素高，%2 像素才好读；可以只导入页面的一部分，或把长页分成上下两半导入两个条目 "
+                               "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
+                               "page, or a tall page's top and bottom halves as two entries)")
+                    .arg(qRound(imported.letters)).arg(minReadableLetters);
+    say(done);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "importer/layout.h"
 #include "importer/page_source.h"
 #include "importer/pauses.h"
+#include "importer/printed_content.h"
 #include "importer/track.h"
 #include "platform/files/error.h"
 #include "platform/media/jpeg_writer.h"
@@ -75,6 +76,35 @@ void splitClips(ImportedPage& imported)
     imported.doubts.assign(imported.spans.size(), Doubt::none);
 }
 
+// The page as it is pictured: the region asked for, the whole page, or else
+// its print, whose margins only shrink what the pupil reads.
+SourcePage readPart(const ImportRequest& request, QRect& part)
+{
+    SourcePage source = readSourcePage(request.source, request.page, request.region);
+    part = request.region.isEmpty() ? source.image.rect() : request.region;
+    if (!request.region.isEmpty() || request.wholePage)
+        return source;
+    const QRect print = printedContent(source.image, source.words);
+    if (print != source.image.rect()) {
+        source.image = source.image.copy(print);
+        source.words = wordsInside(source.words, print);
+        part = print;
+    }
+    return source;
+}
+
+// The letters of the words the hotspots cover, as high as the picture shows them.
+double proposedLetters(const std::vector<PrintedWord>& words, const std::vector<Proposal>& proposals, double scale)
+{
+    std::vector<PrintedWord> proposed;
+    for (const PrintedWord& word : words) {
+        const QPoint centre = word.box.center().toPoint();
+        if (std::ranges::any_of(proposals, [&](const Proposal& p) { return p.box.contains(centre); }))
+            proposed.push_back(word);
+    }
+    return letterHeight(proposed) * scale;
+}
+
 void cutClips(const ImportRequest& request, ImportedPage& imported, const ImportProgress& progress)
 {
     if (imported.page.spots.empty())
@@ -104,6 +134,11 @@ void cutClips(const ImportRequest& request, ImportedPage& imported, const Import
 
 } // namespace
 
+bool smallPrint(const ImportedPage& imported)
+{
+    return imported.letters > 0 && imported.letters < minReadableLetters;
+}
+
 QSize fittedSize(QSize page)
 {
     return page.scaled(pageArea.width, pageArea.height, Qt::KeepAspectRatio);
@@ -113,11 +148,13 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
 {
     checkEntry(request.screen, request.entry);
     report(progress, 0, "读取页面 (reading the page)");
-    const SourcePage source = readSourcePage(request.source, request.page, request.region);
+    QRect part;
+    const SourcePage source = readPart(request, part);
     report(progress, 40, "找出热点 (finding the hotspots)");
     std::vector<Proposal> proposals = proposeHotspots(source.words, request.screen, source.image.size());
 
     ImportedPage imported;
+    imported.part = part;
     imported.proposed = int(proposals.size());
     if (proposals.size() > std::size_t(maxPageHotspots))
         proposals.resize(maxPageHotspots);
@@ -129,6 +166,7 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     const QString name = pagePictureName(request.screen, request.entry);
     imported.page = ContentPage{request.screen, request.entry, name.toStdString()};
     imported.files.emplace_back(name, encodeJpeg(picture));
+    imported.letters = proposedLetters(source.words, proposals, scale);
     for (const Proposal& proposal : proposals) {
         const int number = int(imported.texts.size()) + 1;
         imported.page.spots.push_back({fitted(proposal.box, scale, size), pageClipName(name, number).toStdString()});
