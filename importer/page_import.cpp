@@ -156,6 +156,7 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     ImportedPage imported;
     imported.part = part;
     imported.proposed = int(proposals.size());
+    imported.warning = source.warning;
     if (proposals.size() > std::size_t(maxPageHotspots))
         proposals.resize(maxPageHotspots);
 
