@@ -12,7 +12,7 @@ namespace {
 
 constexpr float none = std::numeric_limits<float>::infinity();
 // Below this many cells the whole grid is searched.
-constexpr std::size_t wholeGridCells = 200'000;
+constexpr std::size_t wholeGridCells = 4'000'000;
 // How far, in frames, the window reaches around the path projected from half
 // the resolution: room for that path's error of a frame or two and then some;
 // wider when a narrow window holds no way through.
@@ -231,16 +231,20 @@ private:
     std::vector<Boundary> boundaries_;
 };
 
+// Neighbouring frames averaged in pairs, normalized again so that distances
+// keep the scale the prices are set in; a pair is a pause when both are.
 Features halved(const Features& features)
 {
     Features half;
     const std::size_t frames = features.frames();
     half.values.reserve((frames + 1) / 2 * cepstralCoefficients);
     for (std::size_t i = 0; i < frames; i += 2) {
-        half.quiet.push_back(features.quiet[i]);
+        const std::size_t next = std::min(i + 1, frames - 1);
+        half.quiet.push_back(features.quiet[i] && features.quiet[next]);
         for (int k = 0; k < cepstralCoefficients; ++k)
-            half.values.push_back(features.frame(i)[k]);
+            half.values.push_back((features.frame(i)[k] + features.frame(next)[k]) / 2);
     }
+    normalize(half);
     return half;
 }
 

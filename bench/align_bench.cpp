@@ -14,6 +14,8 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
+
 namespace {
 
 std::vector<std::string> textsOf(const QString& path)
@@ -67,7 +69,10 @@ void fixtures(benchmark::State& state)
                                                    : CutsWell{};
                 boundaries += 2;
                 good += well.begin + well.end;
-                wrongUnmarked += !(well.begin && well.end) && cut[k].doubt == Doubt::none;
+                if (!(well.begin && well.end) && cut[k].doubt == Doubt::none) {
+                    ++wrongUnmarked;
+                    std::fprintf(stderr, "wrong and unmarked: %s, %s\n", qPrintable(name), texts[k].c_str());
+                }
             }
         }
     }
