@@ -605,7 +605,7 @@ void EditorWindow::chooseImport()
     }
     const QString source = QFileDialog::getOpenFileName(this,
         QStringLiteral("导入页面：选择 PDF 或扫描的页面 (Import a page: choose a PDF or a scan)"), document_.folder(),
-        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
+        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.tif *.tiff *.TIF *.TIFF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
     if (source.isEmpty())
         return;
     ImportDialog dialog(screen(), entry(), this);
@@ -674,6 +674,7 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
     undo->beginMacro(what);
     int kept = 0, proposed = 0;
     const ImportedPage* smallest = nullptr;
+    QStringList warnings;
     for (const ImportedPage& imported : pages) {
         const EntryKey entry{imported.page.screen, imported.page.index};
         if (imported.spans.empty())
@@ -687,6 +688,8 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
         proposed += imported.proposed;
         if (smallPrint(imported) && (!smallest || imported.letters < smallest->letters))
             smallest = &imported;
+        if (!imported.warning.isEmpty() && !warnings.contains(imported.warning))
+            warnings << imported.warning;
     }
     undo->endMacro();
     QString done = proposed > kept
@@ -698,6 +701,8 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
                                "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
                                "page, or a tall page's top and bottom halves as two entries)")
                     .arg(qRound(smallest->letters)).arg(minReadableLetters);
+    for (const QString& warning : warnings)
+        done += QStringLiteral(" ⚠ %1").arg(warning);
     say(done);
 }
 

@@ -144,6 +144,8 @@ int importCommand(int argc, char** argv)
         return 1;
     }
     print(imported);
+    if (!imported.warning.isEmpty())
+        std::fprintf(stderr, "pelomi-editor: %s\n", imported.warning.toUtf8().constData());
     if (imported.proposed > maxPageHotspots)
         std::fprintf(stderr, "pelomi-editor: %d hotspots were found; a page holds %d, so the first %d are kept.\n",
                      imported.proposed, maxPageHotspots, maxPageHotspots);

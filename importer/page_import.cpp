@@ -123,6 +123,7 @@ ImportedPage makePage(const ImportRequest& request, const ImportProgress& progre
     ImportedPage imported;
     imported.part = part;
     imported.proposed = int(proposals.size());
+    imported.warning = source.warning;
     if (proposals.size() > std::size_t(maxPageHotspots))
         proposals.resize(maxPageHotspots);
 

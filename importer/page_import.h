@@ -21,9 +21,9 @@
 #include <vector>
 
 struct ImportRequest {
-    QString source;             // a PDF, or a JPEG or PNG scan
-    int page = 1;               // the PDF's page, from 1
-    QRect region;               // in the page's pixels at 300 dpi (or the scan's); empty: see wholePage
+    QString source;             // a PDF, or a TIFF, JPEG or PNG scan
+    int page = 1;               // the PDF's or TIFF's page, from 1
+    QRect region;               // in the page's pixels at 300 dpi (or the scan's, as it lies); empty: see wholePage
     bool wholePage = false;     // without a region: the paper as it is, or else its print (printedContent)
     QRect lowerHalf;            // with a region, its top half: the bottom half, into the next entry (importPages)
     ReadingScreen screen = ReadingScreen::Words;
@@ -38,6 +38,7 @@ struct ImportedPage {
     ContentPage page;                         // the picture and the spots, whose clips are named after it
     std::vector<QString> texts;               // each spot's printed text
     int proposed = 0;                         // hotspots proposed, before the page's limit
+    QString warning;                          // one line about the page the teacher should hear (SourcePage's)
     QRect part;                               // of the page, in its pixels: what the picture shows
     double letters = 0;                       // the print's letterHeight in the picture; 0: no word to tell
     NamedFiles files;                         // the picture, then any clips cut
