@@ -49,6 +49,33 @@ Rect fitted(const QRect& box, double scale, QSize picture)
     return {left, top, right - left, bottom - top};
 }
 
+// Cut by what is said. A sentence the track does not say gets an empty span
+// where it would be, and no clip.
+void alignClips(const std::vector<std::string>& texts, ImportedPage& imported)
+{
+    const Track& track = imported.track;
+    requireSpeech(track);
+    const std::vector<SentenceClip> clips = alignSentences(track.samples, track.rate, texts);
+    if (std::none_of(clips.begin(), clips.end(), [](const SentenceClip& clip) { return clip.found; }))
+        throw Error("The track says none of the page's " + std::to_string(texts.size()) + " sentences.");
+    qint64 reached = 0;
+    for (const SentenceClip& clip : clips) {
+        imported.spans.push_back(clip.found ? Span{clip.begin, clip.end} : Span{reached, reached});
+        imported.doubts.push_back(clip.doubt);
+        reached = imported.spans.back().end;
+    }
+}
+
+// Cut at its pauses, the sentences' lengths chosen by their texts'.
+void splitClips(ImportedPage& imported)
+{
+    std::vector<int> weights;
+    for (const QString& text : imported.texts)
+        weights.push_back(std::max<int>(1, int(text.size())));
+    imported.spans = splitTrack(imported.track, weights);
+    imported.doubts.assign(imported.spans.size(), Doubt::none);
+}
+
 // The page as it is pictured: the region asked for, the whole page, or else
 // its print, whose margins only shrink what the pupil reads.
 SourcePage readPart(const ImportRequest& request, QRect& part)
@@ -81,30 +108,38 @@ double proposedLetters(const std::vector<PrintedWord>& words, const std::vector<
 // One recording cut for the pages' hotspots in their order, the first page's first.
 void cutClips(const QString& path, std::vector<ImportedPage>& pages, const ImportProgress& progress)
 {
-    std::vector<int> weights;
+    // The pages' hotspots cut as one page's.
+    ImportedPage all;
     for (const ImportedPage& imported : pages) {
-        for (const QString& text : imported.texts)
-            weights.push_back(std::max<int>(1, int(text.size())));
+        all.texts.insert(all.texts.end(), imported.texts.begin(), imported.texts.end());
+        all.page.spots.insert(all.page.spots.end(), imported.page.spots.begin(), imported.page.spots.end());
     }
-    if (weights.empty())
+    if (all.page.spots.empty())
         throw Error("No hotspot was found on the page to cut the track \"" + path.toStdString() + "\" for.");
     report(progress, 60, "读取录音 (reading the track)");
-    const Track track = decodeTrack(path);
+    all.track = decodeTrack(path);
+    std::vector<std::string> texts;
+    for (const QString& text : all.texts)
+        texts.push_back(text.toStdString());
     report(progress, 75, "切分录音 (cutting the track)");
-    const std::vector<Span> spans = [&] {
-        try {
-            return splitTrack(track, weights);
-        } catch (const Error& e) {
-            throw Error("\"" + path.toStdString() + "\": " + e.what());
-        }
-    }();
+    try {
+        if (alignable(texts))
+            alignClips(texts, all);
+        else
+            splitClips(all);
+    } catch (const Error& e) {
+        throw Error("\"" + path.toStdString() + "\": " + e.what());
+    }
     std::size_t k = 0;
     for (ImportedPage& imported : pages) {
-        imported.track = track;
+        imported.track = all.track;
         for (const ContentSpot& spot : imported.page.spots) {
-            report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
-            imported.spans.push_back(spans[k]);
-            imported.files.emplace_back(QString::fromStdString(spot.clip), encodeMp3(track, spans[k].begin, spans[k].end));
+            report(progress, 80 + int(20 * k / all.spans.size()), "写入录音 (writing the clips)");
+            const Span span = all.spans[k];
+            imported.spans.push_back(span);
+            imported.doubts.push_back(all.doubts[k]);
+            if (span.end > span.begin)
+                imported.files.emplace_back(QString::fromStdString(spot.clip), encodeMp3(all.track, span.begin, span.end));
             ++k;
         }
     }
