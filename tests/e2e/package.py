@@ -47,8 +47,9 @@ EDITOR_OWN = ["usr/lib/pelomi/pelomi-editor", "usr/bin/pelomi-editor",
 # recognition, the MP3 encoder. (Debian 12's LAME and PulseAudio plug-ins are
 # in gstreamer1.0-plugins-good with the MP3 decoder the pupil's program needs;
 # gstreamer1.0-pulseaudio, now transitional, and lame's own library are not.)
-EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|gstreamer1\.0-pulseaudio")
-EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good"]
+# The aligner speaks a page's sentences with libespeak-ng, whose package brings its voices' data.
+EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|gstreamer1\.0-pulseaudio|espeak")
+EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good", "libespeak-ng1"]
 # What the pupil's program needs to say a clip after it: the sound server's
 # client library, which its microphone module links, and the PulseAudio
 # source in GStreamer's good plug-ins.
