@@ -87,7 +87,7 @@ QSet<QString> ownClips(const QStringList& clips, const QString& picture)
 
 // What an import in a worker thread comes back with: the page, or why not.
 struct ImportOutcome {
-    std::optional<ImportedPage> imported;
+    std::vector<ImportedPage> pages;  // none when refused
     QString refusal;
 };
 
@@ -96,7 +96,7 @@ void importInWorker(QPromise<ImportOutcome>& promise, const ImportRequest& reque
     promise.setProgressRange(0, 100);
     ImportOutcome outcome;
     try {
-        outcome.imported = importPage(request, [&promise](int percent, const QString& step) {
+        outcome.pages = importPages(request, [&promise](int percent, const QString& step) {
             promise.setProgressValueAndText(percent, step);
         });
     } catch (const Error& e) {
@@ -647,40 +647,63 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
         return false;
     }
     const ImportOutcome outcome = running.result();
-    if (!outcome.imported) {
+    if (outcome.pages.empty()) {
         report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(outcome.refusal));
         return false;
     }
+    NamedFiles files;
+    for (const ImportedPage& imported : outcome.pages)
+        files.insert(files.end(), imported.files.begin(), imported.files.end());
     try {
-        writeFiles(document_.folder(), outcome.imported->files);
+        writeFiles(document_.folder(), files);
     } catch (const Error& e) {
         report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     rescanFolder();
-    const ImportedPage& imported = *outcome.imported;
+    putImported(request, outcome.pages);
+    return true;
+}
+
+// The pages imported, each into its entry (a tall page's halves into two),
+// as one step.
+void EditorWindow::putImported(const ImportRequest& request, const std::vector<ImportedPage>& pages)
+{
     const QString what = QStringLiteral("导入页面 (import a page)");
-    if (imported.spans.empty())
-        document_.setPage(request.screen, request.entry, imported.page, what);
-    else
-        changeRecording(what, {request.screen, request.entry},
-                        std::make_shared<const PageRecording>(PageRecording{request.track,
-                            std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
-                        {}, imported.page);
-    const int kept = int(imported.page.spots.size());
-    QString done = imported.proposed > kept
-                       ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
-                             .arg(kept).arg(imported.proposed)
+    QUndoStack* undo = document_.undoStack();
+    undo->beginMacro(what);
+    int kept = 0, proposed = 0;
+    const ImportedPage* smallest = nullptr;
+    QStringList warnings;
+    for (const ImportedPage& imported : pages) {
+        const EntryKey entry{imported.page.screen, imported.page.index};
+        if (imported.spans.empty())
+            document_.setPage(entry.first, entry.second, imported.page, what);
+        else
+            changeRecording(what, entry,
+                            std::make_shared<const PageRecording>(PageRecording{request.track,
+                                std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
+                            {}, imported.page);
+        kept += int(imported.page.spots.size());
+        proposed += imported.proposed;
+        if (smallPrint(imported) && (!smallest || imported.letters < smallest->letters))
+            smallest = &imported;
+        if (!imported.warning.isEmpty() && !warnings.contains(imported.warning))
+            warnings << imported.warning;
+    }
+    undo->endMacro();
+    QString done = proposed > kept
+                       ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %3 个 (%1 hotspots imported of %2 found)")
+                             .arg(kept).arg(proposed).arg(maxPageHotspots)
                        : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept);
-    if (smallPrint(imported))
+    if (smallest)
         done += QStringLiteral("。字会很小：字母约 %1 像素高，%2 像素才好读；可以只导入页面的一部分，或把长页分成上下两半导入两个条目 "
                                "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
                                "page, or a tall page's top and bottom halves as two entries)")
-                    .arg(qRound(imported.letters)).arg(minReadableLetters);
-    if (!imported.warning.isEmpty())
-        done += QStringLiteral(" ⚠ %1").arg(imported.warning);
+                    .arg(qRound(smallest->letters)).arg(minReadableLetters);
+    for (const QString& warning : warnings)
+        done += QStringLiteral(" ⚠ %1").arg(warning);
     say(done);
-    return true;
 }
 
 void EditorWindow::choosePack()
