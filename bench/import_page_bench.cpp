@@ -23,9 +23,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +107,60 @@ void printTotal(const std::string& kind)
                 100 * total.unmatchedShare());
 }
 
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+// Proposals whose box covers (half or more of) words of both columns.
+int acrossTheGutter(const std::vector<Proposal>& proposals, const std::vector<TrueWord>& truths)
+{
+    return int(std::ranges::count_if(proposals, [&](const Proposal& proposal) {
+        std::set<int> columns;
+        for (const TrueWord& word : truths) {
+            const QRect shared = proposal.box & word.box;
+            if (word.column > 0 && 2.0 * shared.width() * shared.height() >= double(word.box.width()) * word.box.height())
+                columns.insert(word.column);
+        }
+        return columns.size() > 1;
+    }));
+}
+
+void denseBesideTesseract(int rounds)
+{
+    const QString page = bookDir + QStringLiteral("/dense-scan.jpg");
+    const std::string command = "OMP_THREAD_LIMIT=1 " TESSERACT_COMMAND " '" + page.toStdString() + "' - >/dev/null 2>&1";
+    std::vector<double> imports;
+    std::vector<double> commands;
+    std::vector<Proposal> proposals;
+    std::size_t words = 0;
+    for (int round = 0; round < rounds; ++round) {
+        imports.push_back(secondsOf([&] {
+            const SourcePage read = readSourcePage(page);
+            proposals = proposeHotspots(read.words, ReadingScreen::Lessons, read.image.size());
+            words = read.words.size();
+        }));
+        commands.push_back(secondsOf([&] {
+            if (std::system(command.c_str()) != 0)
+                throw Error("The tesseract command failed on " + page.toStdString());
+        }));
+    }
+    const double import = medianOf(imports);
+    const double tesseract = medianOf(commands);
+    std::printf("dense page (%zu words read, %zu proposals, %d across the gutter): import %.2f s, tesseract command "
+                "%.2f s, %.2f times (medians of %d rounds)\n",
+                words, proposals.size(), acrossTheGutter(proposals, readWords(bookDir + QStringLiteral("/dense.words"))),
+                import, tesseract, import / tesseract, rounds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,6 +176,7 @@ int main(int argc, char** argv)
         return 1;
     try {
         benchmark::RunSpecifiedBenchmarks();
+        denseBesideTesseract(3);
         printBodyText();
     } catch (const Error& error) {
         std::fprintf(stderr, "import_page_bench: %s (build import_fixtures first)\n", error.what());

@@ -15,6 +15,7 @@ constexpr int padding = 4;
 // Sizes and distances in the page's type size: the usual height of its words.
 constexpr double maxWordGap = 1.0;
 constexpr double minCut = 1.5;
+constexpr double minColumnGap = 0.5;
 constexpr double paragraphGap = 0.8;
 constexpr double sizeChange = 1.0 / 3;
 constexpr double bannerSize = 1.6;
@@ -89,19 +90,56 @@ void add(Line& line, const PrintedWord& word)
     line.box = line.box.isNull() ? word.box : line.box.united(word.box);
 }
 
+// The gap between two words of a row is a gutter between columns when the
+// rows around it (two or more, within three type sizes above and below) have
+// words on both sides of it and none across. Within a paragraph the rows'
+// words lie across each other's gaps; a line alone (a heading, a phrase) has
+// no rows around it to tell.
+bool isGutter(const QRectF& left, const QRectF& right, const std::vector<PrintedWord>& words)
+{
+    const double size = std::max(left.height(), right.height());
+    const double top = std::min(left.top(), right.top());
+    const double bottom = std::max(left.bottom(), right.bottom());
+    // The middle half of the gap: columns' edges are ragged by a few pixels of ink.
+    const double margin = (right.left() - left.right()) / 4;
+    std::vector<double> before;
+    std::vector<double> after;
+    for (const PrintedWord& word : words) {
+        const bool near = (word.box.bottom() <= top && word.box.bottom() > top - 3 * size) ||
+                          (word.box.top() >= bottom && word.box.top() < bottom + 3 * size);
+        if (!near)
+            continue;
+        if (word.box.right() <= left.right() + margin)
+            before.push_back(word.box.center().y());
+        else if (word.box.left() >= right.left() - margin)
+            after.push_back(word.box.center().y());
+        else
+            return false;
+    }
+    const auto rows = [&](const std::vector<double>& centres) {
+        const auto [low, high] = std::ranges::minmax_element(centres);
+        return !centres.empty() && *high - *low > size / 2;
+    };
+    return rows(before) && rows(after);
+}
+
 // The line the word continues, if any: the one it is most level with among
-// those whose last word ends just before it.
-Line* lineContinued(std::vector<Line>& lines, const PrintedWord& word)
+// those whose last word ends just before it, with no gutter between.
+Line* lineContinued(std::vector<Line>& lines, const PrintedWord& word, const std::vector<PrintedWord>& all)
 {
     Line* best = nullptr;
     double bestOverlap = 0;
     for (Line& line : lines) {
+        // Where OCR tells the page's lines, a word never leaves its own.
+        if (line.words.back().line != word.line)
+            continue;
         const QRectF& last = line.words.back().box;
         const double size = std::max(line.height(), word.box.height());
         const double gap = word.box.left() - last.right();
         const double overlap = verticalOverlap(last, word.box);
         if (gap > -size / 2 && gap < maxWordGap * size &&
-            overlap >= 0.5 * std::min(last.height(), word.box.height()) && overlap > bestOverlap) {
+            overlap >= 0.5 * std::min(last.height(), word.box.height()) && overlap > bestOverlap &&
+            (word.block >= 0 || !isGutter(last, word.box, all))) {
             best = &line;
             bestOverlap = overlap;
         }
@@ -114,7 +152,7 @@ std::vector<Line> linesOf(std::vector<PrintedWord> words)
     std::ranges::sort(words, {}, [](const PrintedWord& word) { return word.box.left(); });
     std::vector<Line> lines;
     for (const PrintedWord& word : words) {
-        if (Line* line = lineContinued(lines, word))
+        if (Line* line = lineContinued(lines, word, words))
             add(*line, word);
         else
             add(lines.emplace_back(), word);
@@ -127,37 +165,86 @@ bool isBanner(const Line& line, double size, QSize page)
     return line.height() >= bannerSize * size && line.box.top() < bannerTop * page.height();
 }
 
-// Splits the lines where an empty strip at least `cut` wide runs across all
-// of them, along one axis: `start` and `end` give a line's extent across it.
-template <typename Start, typename End>
-std::vector<std::vector<Line>> splitAtGaps(std::vector<Line> lines, double cut, Start start, End end)
+// A part of the page that stays whole: the lines of one OCR block (a column,
+// a caption, a heading), or where the page tells no blocks, one line.
+struct Piece {
+    std::vector<Line> lines;
+    QRectF box;
+};
+
+std::vector<Piece> piecesOf(std::vector<Line> lines)
 {
-    std::ranges::sort(lines, {}, start);
-    std::vector<std::vector<Line>> parts;
-    double reached = -1e9;
+    std::vector<Piece> pieces;
     for (Line& line : lines) {
-        if (parts.empty() || start(line) - reached >= cut)
+        const int block = line.words.front().block;
+        auto same = std::ranges::find_if(pieces, [&](const Piece& piece) {
+            return block >= 0 && piece.lines.front().words.front().block == block;
+        });
+        if (same == pieces.end())
+            same = pieces.insert(pieces.end(), Piece{});
+        same->box = same->lines.empty() ? line.box : same->box.united(line.box);
+        same->lines.push_back(std::move(line));
+    }
+    return pieces;
+}
+
+// Splits the pieces where an empty strip at least `cut` wide runs across all
+// of them, along one axis: `start` and `end` give a piece's extent across it.
+template <typename Start, typename End>
+std::vector<std::vector<Piece>> splitAtGaps(std::vector<Piece> pieces, double cut, Start start, End end)
+{
+    std::ranges::sort(pieces, {}, start);
+    std::vector<std::vector<Piece>> parts;
+    double reached = -1e9;
+    for (Piece& piece : pieces) {
+        if (parts.empty() || start(piece) - reached >= cut)
             parts.emplace_back();
-        reached = std::max(reached, end(line));
-        parts.back().push_back(std::move(line));
+        reached = std::max(reached, end(piece));
+        parts.back().push_back(std::move(piece));
     }
     return parts;
 }
 
-void cutIntoBlocks(std::vector<Line> lines, double size, std::vector<Block>& blocks)
+std::vector<Piece> eachLine(std::vector<Line> lines)
 {
-    const double cut = minCut * size;
-    auto parts = splitAtGaps(lines, cut, [](const Line& l) { return l.box.left(); },
-                             [](const Line& l) { return l.box.right(); });
+    std::vector<Piece> pieces;
+    for (Line& line : lines) {
+        const QRectF box = line.box;
+        pieces.push_back({{std::move(line)}, box});
+    }
+    return pieces;
+}
+
+// Recursive XY-cut: the page is cut at empty vertical strips (columns, read
+// left to right), else at empty horizontal ones (bands, top to bottom), and
+// each part again. Between OCR's blocks (TOLD) any strip cuts, and blocks
+// left uncut are read top to bottom, never mixed; each block's lines are cut
+// in turn, as OCR may take a grid of words for one block (a table). Between
+// lines, a vertical strip must be wider than minColumnGap (lines already end
+// at wider gaps and at gutters, so a narrow gutter of justified columns still
+// cuts) and a horizontal one wider than minCut; lines left uncut are a block.
+void cutIntoBlocks(std::vector<Piece> pieces, bool told, double size, std::vector<Block>& blocks)
+{
+    auto parts = splitAtGaps(pieces, told ? 0 : minColumnGap * size, [](const Piece& p) { return p.box.left(); },
+                             [](const Piece& p) { return p.box.right(); });
     if (parts.size() == 1)
-        parts = splitAtGaps(std::move(lines), cut, [](const Line& l) { return l.box.top(); },
-                            [](const Line& l) { return l.box.bottom(); });
-    if (parts.size() == 1) {
-        blocks.push_back(std::move(parts.front()));
+        parts = splitAtGaps(std::move(pieces), told ? 0 : minCut * size, [](const Piece& p) { return p.box.top(); },
+                            [](const Piece& p) { return p.box.bottom(); });
+    if (parts.size() > 1) {
+        for (std::vector<Piece>& part : parts)
+            cutIntoBlocks(std::move(part), told, size, blocks);
         return;
     }
-    for (std::vector<Line>& part : parts)
-        cutIntoBlocks(std::move(part), size, blocks);
+    std::vector<Piece>& part = parts.front();
+    if (told) {
+        std::ranges::sort(part, {}, [](const Piece& piece) { return piece.box.top(); });
+        for (Piece& piece : part)
+            cutIntoBlocks(eachLine(std::move(piece.lines)), false, size, blocks);
+        return;
+    }
+    Block& block = blocks.emplace_back();
+    for (Piece& piece : part)
+        block.insert(block.end(), std::make_move_iterator(piece.lines.begin()), std::make_move_iterator(piece.lines.end()));
 }
 
 Rows rowsOf(Block block)
@@ -216,6 +303,9 @@ bool endsSentence(const QString& text)
 // The paragraph goes on from one row to the next.
 bool continues(const std::vector<Line>& row, const std::vector<Line>& next)
 {
+    // Where OCR tells the page's paragraphs (an indent, a change of type), they end there too.
+    if (row.back().words.back().paragraph != next.front().words.front().paragraph)
+        return false;
     const double size = row.front().height();
     const double nextSize = next.front().height();
     double bottom = 0;
@@ -297,8 +387,11 @@ std::vector<Proposal> proposeHotspots(const std::vector<PrintedWord>& words, Rea
         kept.insert(kept.end(), line.words.begin(), line.words.end());
 
     std::vector<Block> blocks;
-    if (!lines.empty())
-        cutIntoBlocks(std::move(lines), size, blocks);
+    if (!lines.empty()) {
+        // OCR tells a page's blocks for all its words, or for none.
+        const bool told = lines.front().words.front().block >= 0;
+        cutIntoBlocks(piecesOf(std::move(lines)), told, size, blocks);
+    }
     std::vector<Proposal> proposals;
     if (screen == ReadingScreen::Words)
         proposeWords(blocks, page, proposals);

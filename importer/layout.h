@@ -26,19 +26,27 @@ struct Proposal {
 //
 // Words make lines: a word joins the line it sits level with (half its height
 // or more shared) when the gap to that line's last word is under the type's
-// height; a wider gap starts another line. Lines make blocks, which are the
-// columns: the page is cut at an empty vertical strip wider than 1.5 times the
-// type size (columns, which are read left to right), else at an empty
-// horizontal strip as wide (bands, read top to bottom), and each part again,
-// until neither cut is found. Within a block, lines are read top to bottom,
-// and those level with each other left to right.
+// height; a wider gap starts another line, and so does a gutter: a gap with
+// words on both sides of it in the rows around (two or more, within three
+// type sizes) and none across it, as between justified columns. Where OCR
+// tells the page's structure (a scan), a word joins only its own OCR line.
+// Lines make blocks by recursive XY-cut: the page is cut at an empty vertical
+// strip (columns, which are read left to right), else at an empty horizontal
+// strip (bands, read top to bottom), and each part again, until neither cut
+// is found. Between OCR's blocks (columns, captions, headings) any empty
+// strip cuts, and blocks left uncut are read top to bottom, never mixed;
+// between lines a vertical strip must be half the type size wide and a
+// horizontal one 1.5 times. A picture between columns is no text and breaks
+// nothing. Within a block, lines are read top to bottom, and those level
+// with each other left to right.
 //
 // Word screen: one hotspot per line of a block: a word, or a phrase of words
 // close together on one line ("pencil box").
 // Lesson screen: one hotspot per sentence. A sentence ends at a word ending
 // in . ? or ! (before any closing quote or bracket; not after Mr, Mrs, Ms or
 // Dr), at the end of a paragraph (a gap to the next line of over 0.8 times
-// the type size, a change of type size of over a third, or the end of a block).
+// the type size, a change of type size of over a third, the end of a block,
+// or where OCR's paragraph ends).
 // Two sentences on one line are two hotspots. A sentence over several lines
 // is ONE hotspot, the box holding all its lines, so that a click anywhere on
 // it plays it; where that box would reach over another sentence's words, the

@@ -26,7 +26,8 @@ package_packages=(dpkg-dev file)
 # sox writes the importer's Ogg test track through libsox-fmt-base, which sox alone does not bring.
 # libtiff's tools write the multi-page Group 4 TIFF scans the importer is tested with.
 # numpy computes the reference MFCCs the aligner's features are tested against.
-test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
+# tesseract-ocr's command is what the import benchmark times a dense page against.
+test_packages=(libgtest-dev libbenchmark-dev tesseract-ocr xvfb xauth xdotool openbox x11-utils pulseaudio-utils
   libjpeg-turbo-progs qpdf sox libsox-fmt-base libtiff-tools python3 python3-numpy lintian desktop-file-utils appstream clang libclang-rt-14-dev
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 shared-mime-info xdg-utils libglib2.0-bin)
 

@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -235,6 +237,41 @@ TEST(ImportScan, APageWithTooLittleTextToTellItsWayUpIsReadAsItLiesAndSaysSo)
     EXPECT_NEAR(page.words[0].box.left(), apple.box.left() - region.left(), 8);
 }
 
+// The columns of the true words a box covers (half of the word or more).
+std::set<int> columnsUnder(const QRect& box, const std::vector<TrueWord>& truths)
+{
+    std::set<int> columns;
+    for (const TrueWord& word : truths) {
+        const QRect shared = box & word.box;
+        if (2.0 * shared.width() * shared.height() >= double(word.box.width()) * word.box.height())
+            columns.insert(word.column);
+    }
+    return columns;
+}
+
+TEST(ImportLayout, ColumnsAroundAPictureStayApartAndAreReadOneAfterTheOther)
+{
+    const std::vector<TrueWord> truths = readWords(inBook(QStringLiteral("columns.words")));
+    const std::pair<const char*, int> sources[] = {{"real.pdf", 2}, {"columns-scan.jpg", 1}, {"scans-g4.tif", 3}};
+    for (const auto& [source, number] : sources) {
+        const SourcePage page = readSourcePage(inBook(QString::fromUtf8(source)), number);
+        int across = 0;
+        int column = 0;
+        for (const Proposal& proposal : proposeHotspots(page.words, ReadingScreen::Lessons, page.image.size())) {
+            std::set<int> columns = columnsUnder(proposal.box, truths);
+            columns.erase(0);
+            if (columns.size() > 1)
+                ++across;
+            if (columns.size() != 1)
+                continue;
+            EXPECT_GE(*columns.begin(), column) << source << ": \"" << proposal.text.toStdString() << "\" read after column " << column;
+            column = *columns.begin();
+        }
+        EXPECT_EQ(across, 0) << source << ": proposals across the gutter";
+        EXPECT_EQ(column, 2) << source;
+    }
+}
+
 TEST(JpegWriter, RoundTripKeepsThePicture)
 {
     QImage picture(301, 203, QImage::Format_ARGB32);
@@ -327,6 +364,10 @@ TEST(ProposeHotspots, LayoutRules)
          lines({line(1100, 450, 50, "Look at the sun."), line(100, 500, 50, "Hello!"), line(1100, 550, 50, "It is big."),
                 line(100, 600, 50, "Good morning.")}),
          ReadingScreen::Lessons, {"Hello!", "Good morning.", "Look at the sun.", "It is big."}},
+        {"justified columns with a gutter narrower than the type stay apart",
+         lines({line(100, 500, 50, "Tom has a red"), line(435, 500, 50, "Ann has a cat."), line(100, 570, 50, "kite and a"),
+                line(435, 570, 50, "It is white and"), line(100, 640, 50, "blue ball."), line(435, 640, 50, "very small.")}),
+         ReadingScreen::Lessons, {"Tom has a red kite and a blue ball.", "Ann has a cat.", "It is white and very small."}},
         {"a heading across both columns comes first",
          lines({line(100, 300, 50, "Read and say what you see in the big park today"), line(1100, 450, 50, "Look at the sun."),
                 line(100, 500, 50, "Hello!"), line(1100, 550, 50, "It is big."), line(100, 600, 50, "Good morning.")}),
