@@ -4,6 +4,7 @@
 #include "editor/import_dialog.h"
 #include "editor/page_canvas.h"
 #include "editor/recording_strip.h"
+#include "editor/sentences.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/microphone.h"
@@ -424,7 +425,8 @@ void EditorWindow::refresh()
     const bool editable = document_.isOpen() && !builtIn;
     const QString name = shownPicture();
     canvas_->setPicture(picture(name));
-    canvas_->setSpots(rectsOf(shownSpots()));
+    const std::vector<ContentSpot> spots = shownSpots();
+    canvas_->setSpots(rectsOf(spots), sentencesOf(spots).of);
     canvas_->setEditable(editable && page);
     showStrip();
     fill(pictureBox_, QStringLiteral("— 选择图片 (choose) —"), pictureNames_, name);
@@ -443,15 +445,19 @@ void EditorWindow::refresh()
     refreshSpots();
 }
 
+// A row per hotspot: its sentence's number, its printed text where it is
+// known (its place otherwise), and its clip.
 void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
+    const Sentences sentences = sentencesOf(spots);
     QStringList rows;
     for (std::size_t k = 0; k < spots.size(); ++k)
         rows << QStringLiteral("%1  %2  %3")
-                    .arg(k + 1)
-                    .arg(rectText(spots[k].rect), spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
-                                                                        : QString::fromStdString(spots[k].clip));
+                    .arg(sentences.of[k] + 1)
+                    .arg(spots[k].text.empty() ? rectText(spots[k].rect) : QString::fromStdString(spots[k].text),
+                         spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
+                                               : QString::fromStdString(spots[k].clip));
     {
         const QSignalBlocker quiet(spotList_);
         setRows(spotList_, rows);
@@ -664,13 +670,14 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
     else
         changeRecording(what, {request.screen, request.entry},
                         std::make_shared<const PageRecording>(PageRecording{request.track,
-                            std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
+                            std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
                         {}, imported.page);
-    const int kept = int(outcome.imported->page.spots.size());
-    say(outcome.imported->proposed > kept
-            ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %1 个 (%1 hotspots imported of %2 found)")
-                  .arg(kept).arg(outcome.imported->proposed)
-            : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept));
+    const int kept = int(imported.clips.size());
+    const QString done = QStringLiteral("已导入 %1 个录音的 %2 个热点 (%2 hotspots for %1 clips imported)")
+                             .arg(kept).arg(imported.page.spots.size());
+    say(imported.proposed > kept ? done + QStringLiteral("；找到 %1 个，一页最多 %2 个热点 (of %1 found: a page holds "
+                                                         "%2 hotspots)").arg(imported.proposed).arg(maxPageHotspots)
+                                 : done);
     return true;
 }
 

@@ -103,11 +103,10 @@ void openFolder(ContentDocument& document, const QString& folder)
 
 void print(const ImportedPage& imported)
 {
-    for (std::size_t k = 0; k < imported.page.spots.size(); ++k) {
-        const ContentSpot& spot = imported.page.spots[k];
+    for (const ContentSpot& spot : imported.page.spots) {
         const Rect& r = spot.rect;
-        std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height,
-                    spot.clip.c_str(), imported.texts[k].toUtf8().constData());
+        std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height, spot.clip.c_str(),
+                    spot.text.c_str());
     }
 }
 
@@ -137,9 +136,11 @@ int importCommand(int argc, char** argv)
         return 1;
     }
     print(imported);
-    if (imported.proposed > maxPageHotspots)
-        std::fprintf(stderr, "pelomi-editor: %d hotspots were found; a page holds %d, so the first %d are kept.\n",
-                     imported.proposed, maxPageHotspots, maxPageHotspots);
+    if (const int kept = int(imported.clips.size()); imported.proposed > kept)
+        std::fprintf(stderr,
+                     "pelomi-editor: %d sentences or words were found; a page holds %d hotspots, so the first %d, "
+                     "in %zu hotspots, are kept.\n",
+                     imported.proposed, maxPageHotspots, kept, imported.page.spots.size());
     // Without a track the page names its clips still to come; so may other pages.
     if (const QString missing = missingClipsLine(document.missingClips()); !missing.isEmpty())
         std::fprintf(stderr, "pelomi-editor: %s\n", missing.toUtf8().constData());

@@ -55,6 +55,7 @@ void cutClips(const ImportRequest& request, ImportedPage& imported, const Import
     report(progress, 60, "读取录音 (reading the track)");
     imported.track = decodeTrack(request.track);
     const Track& track = imported.track;
+    // A sentence over several hotspots is one clip: the track is cut by sentences.
     std::vector<int> weights;
     for (const QString& text : imported.texts)
         weights.push_back(std::max<int>(1, int(text.size())));
@@ -69,9 +70,18 @@ void cutClips(const ImportRequest& request, ImportedPage& imported, const Import
     const std::vector<Span>& spans = imported.spans;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
-        imported.files.emplace_back(QString::fromStdString(imported.page.spots[k].clip),
-                                    encodeMp3(track, spans[k].begin, spans[k].end));
+        imported.files.emplace_back(imported.clips[k], encodeMp3(track, spans[k].begin, spans[k].end));
     }
+}
+
+// How many of the first proposals fit on a page, whole.
+std::size_t sentencesThatFit(const std::vector<Proposal>& proposals)
+{
+    std::size_t kept = 0;
+    std::size_t rectangles = 0;
+    while (kept < proposals.size() && rectangles + proposals[kept].pieces.size() <= std::size_t(maxPageHotspots))
+        rectangles += proposals[kept++].pieces.size();
+    return kept;
 }
 
 } // namespace
@@ -91,8 +101,7 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
 
     ImportedPage imported;
     imported.proposed = int(proposals.size());
-    if (proposals.size() > std::size_t(maxPageHotspots))
-        proposals.resize(maxPageHotspots);
+    proposals.resize(sentencesThatFit(proposals));
 
     report(progress, 50, "写入图片 (writing the picture)");
     const QSize size = fittedSize(source.image.size());
@@ -102,9 +111,12 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     imported.page = ContentPage{request.screen, request.entry, name.toStdString()};
     imported.files.emplace_back(name, encodeJpeg(picture));
     for (const Proposal& proposal : proposals) {
-        const int number = int(imported.texts.size()) + 1;
-        imported.page.spots.push_back({fitted(proposal.box, scale, size), pageClipName(name, number).toStdString()});
-        imported.texts.push_back(proposal.text);
+        const QString clip = pageClipName(name, int(imported.clips.size()) + 1);
+        for (const ProposedPiece& piece : proposal.pieces)
+            imported.page.spots.push_back(
+                {fitted(piece.box, scale, size), clip.toStdString(), piece.text.toStdString()});
+        imported.clips.push_back(clip);
+        imported.texts.push_back(proposal.text());
     }
     if (!request.track.isEmpty())
         cutClips(request, imported, progress);

@@ -2,10 +2,11 @@
 
 // One textbook page made from what a teacher has: a PDF page or a scanned
 // page, and optionally the publisher's recording of it. The page picture is
-// fitted to the screens' page area, a hotspot is proposed over each printed
-// word (word screen) or sentence (lesson screen), and the recording is cut
-// into one clip per hotspot. Everything is made in memory first, so that a
-// refusal writes nothing; writeFiles then puts the files in the folder.
+// fitted to the screens' page area, a clip is proposed for each printed word
+// (word screen) or sentence (lesson screen), with the hotspots that cover it
+// (a sentence may need one per line piece, all naming its clip), and the
+// recording is cut into those clips. Everything is made in memory first, so
+// that a refusal writes nothing; writeFiles then puts the files in the folder.
 
 #include "importer/pauses.h"
 #include "importer/track.h"
@@ -31,13 +32,17 @@ struct ImportRequest {
 // Files by bare name, with their bytes.
 using NamedFiles = std::vector<std::pair<QString, QByteArray>>;
 
+// A page holds maxPageHotspots rectangles. When its sentences need more, the
+// first sentences that fit, whole, are kept, in reading order: a recording
+// then goes on past the last of them, never leaving one out in between.
 struct ImportedPage {
-    ContentPage page;                         // the picture and the spots, whose clips are named after it
-    std::vector<QString> texts;               // each spot's printed text
-    int proposed = 0;                         // hotspots proposed, before the page's limit
+    ContentPage page;                         // the picture and the spots, each with its printed text
+    std::vector<QString> clips;               // each sentence's (or word's) clip, named after the picture...
+    std::vector<QString> texts;               // ...and its printed text, in reading order
+    int proposed = 0;                         // sentences (or words) proposed, before the page's limit
     NamedFiles files;                         // the picture, then any clips cut
     Track track;                              // the recording, when one was cut...
-    std::vector<Span> spans;                  // ...and each spot's part of it
+    std::vector<Span> spans;                  // ...and each clip's part of it
 };
 
 // How far the import has come, in percent, and the step it is on.
@@ -51,7 +56,7 @@ QSize fittedSize(QSize page);
 // the program has built in or that the screen does not have, a source that
 // cannot be read (see readSourcePage), a page with no text to propose, a
 // track that cannot be read, holds no sound or has fewer pauses than the page
-// has hotspots.
+// has sentences.
 ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress = {});
 
 // Writes files into the folder. Each goes to a temporary file first, and only

@@ -23,11 +23,16 @@ QString inBook(const QString& name)
     return bookDir + QLatin1Char('/') + name;
 }
 
+// Each proposal's text, its pieces' apart by " | ".
 QStringList textsOf(const std::vector<Proposal>& proposals)
 {
     QStringList texts;
-    for (const Proposal& proposal : proposals)
-        texts.append(proposal.text);
+    for (const Proposal& proposal : proposals) {
+        QStringList pieces;
+        for (const ProposedPiece& piece : proposal.pieces)
+            pieces.append(piece.text);
+        texts.append(pieces.join(QStringLiteral(" | ")));
+    }
     return texts;
 }
 
@@ -58,6 +63,30 @@ TEST(ImportBook, ScannedPagesAreRecognisedAndProposalsFindTheTrueBoxes)
     const Matches matches = matchPages(scannedPages(), true);
     EXPECT_GE(matches.foundShare(), 0.90) << matches.found << " of " << matches.truths;
     EXPECT_LE(matches.unmatchedShare(), 0.05) << matches.unmatched << " of " << matches.proposals;
+}
+
+// The goal on every lesson page of the book, as a PDF and as a scan: each
+// true sentence is one clip over all its words, and no rectangle holds the
+// words of two.
+TEST(ImportBook, EachSentenceIsOneClipOverAllItsWordsAndNoRectangleHoldsTwo)
+{
+    std::vector<BookPage> pages = pdfPages();
+    pages.insert(pages.end(), {{QStringLiteral("ten.pdf"), 1, ReadingScreen::Lessons, QStringLiteral("ten.truth")}});
+    for (const BookPage& page : scannedPages())
+        pages.push_back(page);
+    for (const BookPage& page : pages) {
+        if (page.screen != ReadingScreen::Lessons)
+            continue;
+        SCOPED_TRACE(page.source.toStdString());
+        const SourcePage source = readSourcePage(inBook(page.source), page.page);
+        const std::vector<TrueBox> truths = readTruth(inBook(page.truth));
+        const std::vector<int> sentenceOf = sentencesByBox(source.words, truths);
+        const SentenceCover cover =
+            coverSentences(source.words, sentenceOf, proposeHotspots(source.words, page.screen, source.image.size()));
+        EXPECT_EQ(cover.sentences, int(truths.size()));
+        EXPECT_EQ(cover.whole, cover.sentences) << "broken: " << testing::PrintToString(cover.broken);
+        EXPECT_EQ(cover.mixed, 0) << "of " << cover.rectangles;
+    }
 }
 
 TEST(ImportBook, PdfPageIsDrawnAt300DpiAndCounted)
@@ -231,9 +260,20 @@ TEST(ProposeHotspots, LayoutRules)
         {"a paragraph's end ends a sentence",
          lines({line(100, 500, 50, "Let's talk"), line(100, 640, 50, "Hello")}),
          ReadingScreen::Lessons, {"Let's talk", "Hello"}},
-        {"a sentence whose box would cover another's words goes by its lines",
+        {"a sentence whose box would cover another's words is one clip in a rectangle per line",
          lines({line(100, 500, 50, "Hi. This is my"), line(100, 570, 50, "friend Tom.")}),
-         ReadingScreen::Lessons, {"Hi.", "This is my", "friend Tom."}},
+         ReadingScreen::Lessons, {"Hi.", "This is my | friend Tom."}},
+        {"sentences that start and end mid-line, over three lines",
+         lines({line(100, 500, 50, "We can run. Tom and I like to"), line(100, 570, 50, "play in the park after"),
+                line(100, 640, 50, "school. It is fun.")}),
+         ReadingScreen::Lessons,
+         {"We can run.", "Tom and I like to | play in the park after | school.", "It is fun."}},
+        {"a word broken at a line's end is one word, in the piece where it starts",
+         lines({line(100, 500, 50, "Hi. We play in the play-"), line(100, 570, 50, "ground every day.")}),
+         ReadingScreen::Lessons, {"Hi.", "We play in the playground | every day."}},
+        {"a broken word in a sentence of one rectangle; a dash that breaks no word stays",
+         lines({line(100, 500, 50, "Look at the yel-"), line(100, 570, 50, "low T-shirt!")}),
+         ReadingScreen::Lessons, {"Look at the yellow T-shirt!"}},
         {"columns are read one after the other, each top to bottom",
          lines({line(1100, 450, 50, "Look at the sun."), line(100, 500, 50, "Hello!"), line(1100, 550, 50, "It is big."),
                 line(100, 600, 50, "Good morning.")}),
@@ -258,13 +298,16 @@ TEST(ProposeHotspots, BoxesHoldTheirWordsWithRoomToSpareAndStayOnThePage)
     for (std::size_t i = 0; i + 1 < words.size(); ++i)
         printed = printed.united(words[i].box);
     // Both lines in one box, a few pixels more at the right and bottom; the page's edge at the left and top.
-    EXPECT_EQ(proposals[0].box.topLeft(), QPoint(0, 0));
-    EXPECT_GE(proposals[0].box.right(), printed.right() + 2);
-    EXPECT_LE(proposals[0].box.right(), printed.right() + 8);
-    EXPECT_GE(proposals[0].box.bottom(), printed.bottom() + 2);
-    EXPECT_LE(proposals[0].box.bottom(), printed.bottom() + 8);
-    EXPECT_TRUE(QRect(QPoint(0, 0), page).contains(proposals[1].box));
-    EXPECT_TRUE(proposals[1].box.contains(words.back().box.toAlignedRect()));
+    ASSERT_EQ(proposals[0].pieces.size(), 1u);
+    const QRect both = proposals[0].pieces[0].box;
+    EXPECT_EQ(both.topLeft(), QPoint(0, 0));
+    EXPECT_GE(both.right(), printed.right() + 2);
+    EXPECT_LE(both.right(), printed.right() + 8);
+    EXPECT_GE(both.bottom(), printed.bottom() + 2);
+    EXPECT_LE(both.bottom(), printed.bottom() + 8);
+    ASSERT_EQ(proposals[1].pieces.size(), 1u);
+    EXPECT_TRUE(QRect(QPoint(0, 0), page).contains(proposals[1].pieces[0].box));
+    EXPECT_TRUE(proposals[1].pieces[0].box.contains(words.back().box.toAlignedRect()));
 }
 
 }  // namespace
