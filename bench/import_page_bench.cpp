@@ -5,12 +5,19 @@
 // also gives how well the proposals find the page's true boxes (found: true
 // boxes found by exactly one proposal; stray: proposals that find none).
 // The book's totals follow the rows.
+// Then a page's picture taken as its print: the time finding the print and
+// cropping to it adds to an import, on the A4 portrait page and its scan on a
+// dark scanner bed; and how tall the portrait page's body text is in the
+// picture, its print against the whole page.
 //
 // Goals: a PDF page within 1 s, a scanned page within 5 s; found at least
-// 95 % (PDF) and 90 % (scan), stray at most 5 %.
+// 95 % (PDF) and 90 % (scan), stray at most 5 %; finding the print and
+// cropping to it at most 50 ms; the body text at least 1.8 times as tall.
 
 #include "importer/layout.h"
+#include "importer/page_import.h"
 #include "importer/page_source.h"
+#include "importer/printed_content.h"
 #include "platform/files/error.h"
 #include "tests/fixtures/import/book_truth.h"
 
@@ -55,6 +62,32 @@ void registerPages(const std::string& kind, const std::vector<BookPage>& pages)
     }
 }
 
+// What taking the print adds to an import of a page already read.
+void trimPage(benchmark::State& state, const QString& name)
+{
+    const SourcePage page = readSourcePage(bookDir + QLatin1Char('/') + name);
+    for (auto _ : state) {
+        const QRect print = printedContent(page.image, page.words);
+        const QImage cropped = page.image.copy(print);
+        const std::vector<PrintedWord> words = wordsInside(page.words, print);
+        benchmark::DoNotOptimize(cropped);
+        benchmark::DoNotOptimize(words);
+    }
+}
+
+void printBodyText()
+{
+    ImportRequest request;
+    request.source = bookDir + QStringLiteral("/portrait.pdf");
+    request.screen = ReadingScreen::Lessons;
+    request.entry = 4;
+    const ImportedPage print = importPage(request);
+    request.wholePage = true;
+    const ImportedPage whole = importPage(request);
+    std::printf("portrait.pdf body text in the picture: %.1f px as its print, %.1f px as the whole page: %.2f times "
+                "(goal: 1.8)\n", print.letters, whole.letters, print.letters / whole.letters);
+}
+
 void printTotal(const std::string& kind)
 {
     Matches total;
@@ -73,11 +106,16 @@ int main(int argc, char** argv)
 {
     registerPages("pdf", pdfPages());
     registerPages("scan", scannedPages());
+    for (const QString& name : {QStringLiteral("portrait.pdf"), QStringLiteral("edges-scan.jpg")})
+        benchmark::RegisterBenchmark(("trim/" + name.toStdString()).c_str(), trimPage, name)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     try {
         benchmark::RunSpecifiedBenchmarks();
+        printBodyText();
     } catch (const Error& error) {
         std::fprintf(stderr, "import_page_bench: %s (build import_fixtures first)\n", error.what());
         return 1;

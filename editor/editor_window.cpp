@@ -8,6 +8,7 @@
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/microphone.h"
+#include "importer/printed_content.h"
 #include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
@@ -673,11 +674,17 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
                             std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
                         {}, imported.page);
     const int kept = int(imported.clips.size());
-    const QString done = QStringLiteral("已导入 %1 个录音的 %2 个热点 (%2 hotspots for %1 clips imported)")
-                             .arg(kept).arg(imported.page.spots.size());
-    say(imported.proposed > kept ? done + QStringLiteral("；找到 %1 个，一页最多 %2 个热点 (of %1 found: a page holds "
-                                                         "%2 hotspots)").arg(imported.proposed).arg(maxPageHotspots)
-                                 : done);
+    QString done = QStringLiteral("已导入 %1 个录音的 %2 个热点 (%2 hotspots for %1 clips imported)")
+                       .arg(kept).arg(imported.page.spots.size());
+    if (imported.proposed > kept)
+        done += QStringLiteral("；找到 %1 个，一页最多 %2 个热点 (of %1 found: a page holds %2 hotspots)")
+                    .arg(imported.proposed).arg(maxPageHotspots);
+    if (smallPrint(imported))
+        done += QStringLiteral("。字会很小：字母约 %1 像素高，%2 像素才好读；可以只导入页面的一部分，或把长页分成上下两半导入两个条目 "
+                               "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
+                               "page, or a tall page's top and bottom halves as two entries)")
+                    .arg(qRound(imported.letters)).arg(minReadableLetters);
+    say(done);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/content_document.h"
 #include "importer/page_import.h"
+#include "importer/printed_content.h"
 #include "platform/files/error.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr const char* usage = "usage: pelomi-editor --import SOURCE [--page N] [--region X,Y,W,H] "
+constexpr const char* usage = "usage: pelomi-editor --import SOURCE [--page N] [--region X,Y,W,H | --whole-page] "
                               "--screen word|lesson --entry N [--track AUDIO] FOLDER";
 
 struct Refused : Error {
@@ -64,6 +65,10 @@ Command parse(const QStringList& arguments)
             plain << argument;
             continue;
         }
+        if (argument == QLatin1String("--whole-page")) {
+            command.request.wholePage = true;
+            continue;
+        }
         if (k + 1 == arguments.size())
             throw Refused(argument.toStdString() + " needs a value");
         const QString value = arguments[++k];
@@ -85,6 +90,8 @@ Command parse(const QStringList& arguments)
     }
     if (plain.size() != 2 || !screenGiven || !entryGiven)
         throw Refused(usage);
+    if (command.request.wholePage && !command.request.region.isEmpty())
+        throw Refused("--region and --whole-page each say what part of the page to take: give one");
     command.request.source = plain[0];
     command.folder = plain[1];
     return command;
@@ -141,6 +148,10 @@ int importCommand(int argc, char** argv)
                      "pelomi-editor: %d sentences or words were found; a page holds %d hotspots, so the first %d, "
                      "in %zu hotspots, are kept.\n",
                      imported.proposed, maxPageHotspots, kept, imported.page.spots.size());
+    if (smallPrint(imported))
+        std::fprintf(stderr, "pelomi-editor: the print will be small on screen, its letters %.0f px tall (%d px reads "
+                     "well): import a part of the page with --region, or a tall page as two entries, its top half "
+                     "and its bottom half.\n", imported.letters, minReadableLetters);
     // Without a track the page names its clips still to come; so may other pages.
     if (const QString missing = missingClipsLine(document.missingClips()); !missing.isEmpty())
         std::fprintf(stderr, "pelomi-editor: %s\n", missing.toUtf8().constData());

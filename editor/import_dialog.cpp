@@ -1,6 +1,7 @@
 #include "editor/import_dialog.h"
 
 #include "importer/page_source.h"
+#include "importer/printed_content.h"
 #include "platform/files/error.h"
 
 #include <QDialogButtonBox>
@@ -49,6 +50,12 @@ public:
     }
 
     void clearBand() { band_->hide(); }
+
+    void showBand(const QRect& band)
+    {
+        band_->setGeometry(band);
+        band_->show();
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -139,7 +146,17 @@ ImportDialog::ImportDialog(ReadingScreen screen, int entry, QWidget* parent)
     regionLabel_ = new QLabel;
     regionLabel_->setObjectName(QStringLiteral("regionLabel"));
     auto* wholePage = new QPushButton(QStringLiteral("整页 (Whole page)"));
+    wholePage->setObjectName(QStringLiteral("wholePage"));
     connect(wholePage, &QPushButton::clicked, this, [this] { setBand({}); });
+    auto* print = new QPushButton(QStringLiteral("印刷部分 (The print)"));
+    print->setObjectName(QStringLiteral("print"));
+    connect(print, &QPushButton::clicked, this, [this] { showBand(printBand()); });
+    topHalf_ = new QPushButton(QStringLiteral("上半页 (Top half)"));
+    topHalf_->setObjectName(QStringLiteral("topHalf"));
+    connect(topHalf_, &QPushButton::clicked, this, [this] { showBand(halves().first); });
+    bottomHalf_ = new QPushButton(QStringLiteral("下半页 (Bottom half)"));
+    bottomHalf_->setObjectName(QStringLiteral("bottomHalf"));
+    connect(bottomHalf_, &QPushButton::clicked, this, [this] { showBand(halves().second); });
 
     trackLabel_ = new QLabel;
     trackLabel_->setObjectName(QStringLiteral("trackLabel"));
@@ -160,6 +177,9 @@ ImportDialog::ImportDialog(ReadingScreen screen, int entry, QWidget* parent)
     auto* region = new QHBoxLayout;
     region->addWidget(new QLabel(QStringLiteral("在页面上拖出要导入的区域 (drag the part to import):")));
     region->addWidget(regionLabel_, 1);
+    region->addWidget(print);
+    region->addWidget(topHalf_);
+    region->addWidget(bottomHalf_);
     region->addWidget(wholePage);
     auto* track = new QHBoxLayout;
     track->addWidget(new QLabel(QStringLiteral("录音 (Recording):")));
@@ -229,14 +249,47 @@ ImportRequest ImportDialog::request() const
 void ImportDialog::showPage(int page)
 {
     request_.page = page;
-    setBand({});
     try {
         pageSize_ = sourcePageSize(request_.source, page);
-        view_->setPage(pageThumbnail(request_.source, page, shownWidth));
+        shown_ = pageThumbnail(request_.source, page, shownWidth);
+        view_->setPage(shown_);
     } catch (const Error& e) {
         pageSize_ = {};
+        shown_ = {};
         view_->setMessage(QString::fromUtf8(e.what()));
     }
+    // A tall page may be taken in two, one half an entry.
+    const bool tall = pageSize_.height() > pageSize_.width();
+    topHalf_->setEnabled(tall);
+    bottomHalf_->setEnabled(tall);
+    showBand(printBand());
+}
+
+// The page's print, found on the page as shown: what is imported unless the
+// teacher drags another part.
+QRect ImportDialog::printBand() const
+{
+    return shown_.isNull() ? QRect() : printedContent(shown_);
+}
+
+// The print's top and bottom halves, cut along a row that crosses no line of text.
+std::pair<QRect, QRect> ImportDialog::halves() const
+{
+    const QRect print = printBand();
+    if (print.isEmpty())
+        return {};
+    const int cut = quietestRowNearMiddle(shown_, print);
+    return {QRect(print.topLeft(), QPoint(print.right(), cut)), QRect(QPoint(print.left(), cut), print.bottomRight())};
+}
+
+void ImportDialog::showBand(const QRect& band)
+{
+    if (band.isEmpty()) {
+        setBand({});
+        return;
+    }
+    view_->showBand(band);
+    setBand(band);
 }
 
 // The band is dragged on the page drawn smaller: it is taken back to the
@@ -244,7 +297,8 @@ void ImportDialog::showPage(int page)
 void ImportDialog::setBand(const QRect& band)
 {
     const QSize shown = view_->pixmap().size();
-    if (band.isEmpty() || shown.isEmpty()) {
+    request_.wholePage = band.isEmpty() || shown.isEmpty();
+    if (request_.wholePage) {
         view_->clearBand();
         request_.region = {};
     } else {

@@ -7,14 +7,18 @@
 #include <QImage>
 #include <QSize>
 
+#include <utility>
+
 class QLabel;
 class QListWidget;
+class QPushButton;
 class RegionView;
 
 // Asks a teacher what to import into an entry (see importer/page_import.h):
 // which page of the source, chosen by its thumbnail when the source is a PDF;
-// optionally a region of it, dragged as a band on the page shown large; and
-// optionally the page's recording. The import itself is the window's.
+// the part of it to import, a band on the page shown large: at first the
+// page's print (printedContent), or a band dragged, a tall page's top or
+// bottom half, or the whole page; and optionally the page's recording. The import itself is the window's.
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -41,16 +45,22 @@ public:
 private:
     void showPage(int page);
     void setBand(const QRect& band);
+    void showBand(const QRect& band);
+    QRect printBand() const;
+    std::pair<QRect, QRect> halves() const;
     void chooseTrack();
     void showRegion();
 
     ImportRequest request_;
     QSize pageSize_;  // in readSourcePage's pixels
+    QImage shown_;    // the page as the view shows it
     QFutureWatcher<QImage> thumbnails_;
 
     QLabel* sourceLabel_;
     QListWidget* pageList_;
     RegionView* view_;
     QLabel* regionLabel_;
+    QPushButton* topHalf_;
+    QPushButton* bottomHalf_;
     QLabel* trackLabel_;
 };

@@ -3,6 +3,7 @@
 #include "importer/layout.h"
 #include "importer/page_source.h"
 #include "importer/pauses.h"
+#include "importer/printed_content.h"
 #include "importer/track.h"
 #include "platform/files/error.h"
 #include "platform/media/jpeg_writer.h"
@@ -48,6 +49,38 @@ Rect fitted(const QRect& box, double scale, QSize picture)
     return {left, top, right - left, bottom - top};
 }
 
+// The page as it is pictured: the region asked for, the whole page, or else
+// its print, whose margins only shrink what the pupil reads.
+SourcePage readPart(const ImportRequest& request, QRect& part)
+{
+    SourcePage source = readSourcePage(request.source, request.page, request.region);
+    part = request.region.isEmpty() ? source.image.rect() : request.region;
+    if (!request.region.isEmpty() || request.wholePage)
+        return source;
+    const QRect print = printedContent(source.image, source.words);
+    if (print != source.image.rect()) {
+        source.image = source.image.copy(print);
+        source.words = wordsInside(source.words, print);
+        part = print;
+    }
+    return source;
+}
+
+// The letters of the words the hotspots cover, as high as the picture shows them.
+double proposedLetters(const std::vector<PrintedWord>& words, const std::vector<Proposal>& proposals, double scale)
+{
+    std::vector<PrintedWord> proposed;
+    for (const PrintedWord& word : words) {
+        const QPoint centre = word.box.center().toPoint();
+        const auto holds = [&](const Proposal& p) {
+            return std::ranges::any_of(p.pieces, [&](const ProposedPiece& piece) { return piece.box.contains(centre); });
+        };
+        if (std::ranges::any_of(proposals, holds))
+            proposed.push_back(word);
+    }
+    return letterHeight(proposed) * scale;
+}
+
 void cutClips(const ImportRequest& request, ImportedPage& imported, const ImportProgress& progress)
 {
     if (imported.page.spots.empty())
@@ -86,6 +119,11 @@ std::size_t sentencesThatFit(const std::vector<Proposal>& proposals)
 
 } // namespace
 
+bool smallPrint(const ImportedPage& imported)
+{
+    return imported.letters > 0 && imported.letters < minReadableLetters;
+}
+
 QSize fittedSize(QSize page)
 {
     return page.scaled(pageArea.width, pageArea.height, Qt::KeepAspectRatio);
@@ -95,11 +133,13 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
 {
     checkEntry(request.screen, request.entry);
     report(progress, 0, "读取页面 (reading the page)");
-    const SourcePage source = readSourcePage(request.source, request.page, request.region);
+    QRect part;
+    const SourcePage source = readPart(request, part);
     report(progress, 40, "找出热点 (finding the hotspots)");
     std::vector<Proposal> proposals = proposeHotspots(source.words, request.screen, source.image.size());
 
     ImportedPage imported;
+    imported.part = part;
     imported.proposed = int(proposals.size());
     proposals.resize(sentencesThatFit(proposals));
 
@@ -110,6 +150,7 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     const QString name = pagePictureName(request.screen, request.entry);
     imported.page = ContentPage{request.screen, request.entry, name.toStdString()};
     imported.files.emplace_back(name, encodeJpeg(picture));
+    imported.letters = proposedLetters(source.words, proposals, scale);
     for (const Proposal& proposal : proposals) {
         const QString clip = pageClipName(name, int(imported.clips.size()) + 1);
         for (const ProposedPiece& piece : proposal.pieces)

@@ -1,12 +1,13 @@
 #pragma once
 
 // One textbook page made from what a teacher has: a PDF page or a scanned
-// page, and optionally the publisher's recording of it. The page picture is
-// fitted to the screens' page area, a clip is proposed for each printed word
-// (word screen) or sentence (lesson screen), with the hotspots that cover it
-// (a sentence may need one per line piece, all naming its clip), and the
-// recording is cut into those clips. Everything is made in memory first, so
-// that a refusal writes nothing; writeFiles then puts the files in the folder.
+// page, and optionally the publisher's recording of it. The page picture (its
+// print, unless a region or the whole page is asked for) is fitted to the
+// screens' page area, a clip is proposed for each printed word (word screen)
+// or sentence (lesson screen), with the hotspots that cover it (a sentence
+// may need one per line piece, all naming its clip), and the recording is cut
+// into those clips. Everything is made in memory first, so that a refusal
+// writes nothing; writeFiles then puts the files in the folder.
 
 #include "importer/pauses.h"
 #include "importer/track.h"
@@ -23,7 +24,8 @@
 struct ImportRequest {
     QString source;             // a PDF, or a JPEG or PNG scan
     int page = 1;               // the PDF's page, from 1
-    QRect region;               // in the page's pixels at 300 dpi (or the scan's); empty: the whole page
+    QRect region;               // in the page's pixels at 300 dpi (or the scan's); empty: see wholePage
+    bool wholePage = false;     // without a region: the paper as it is, or else its print (printedContent)
     ReadingScreen screen = ReadingScreen::Words;
     int entry = 0;              // as the content file numbers it
     QString track;              // MP3, Ogg or WAV; empty: no clips are cut
@@ -40,6 +42,8 @@ struct ImportedPage {
     std::vector<QString> clips;               // each sentence's (or word's) clip, named after the picture...
     std::vector<QString> texts;               // ...and its printed text, in reading order
     int proposed = 0;                         // sentences (or words) proposed, before the page's limit
+    QRect part;                               // of the page, in its pixels: what the picture shows
+    double letters = 0;                       // the print's letterHeight in the picture; 0: no word to tell
     NamedFiles files;                         // the picture, then any clips cut
     Track track;                              // the recording, when one was cut...
     std::vector<Span> spans;                  // ...and each clip's part of it
@@ -51,6 +55,11 @@ using ImportProgress = std::function<void(int percent, const QString& step)>;
 // The page's picture is scaled to this, keeping its aspect, until one side
 // meets its bound: the part of a picture the screens show.
 QSize fittedSize(QSize page);
+
+// The picture's print is too small for a pupil to read with ease (see
+// minReadableLetters): better a part of the page, or a tall page's halves
+// as two entries. Said, never refused.
+bool smallPrint(const ImportedPage& imported);
 
 // Makes the page. Throws Error with one line for any refusal: an entry that
 // the program has built in or that the screen does not have, a source that

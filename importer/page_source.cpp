@@ -202,7 +202,8 @@ void checkRegion(const QRect& region, const QSize& page, const QString& path)
                    .arg(path).arg(page.width()).arg(page.height()));
 }
 
-// The words wholly inside the region, moved with it.
+}  // namespace
+
 std::vector<PrintedWord> wordsInside(const std::vector<PrintedWord>& words, const QRect& region)
 {
     std::vector<PrintedWord> inside;
@@ -212,6 +213,8 @@ std::vector<PrintedWord> wordsInside(const std::vector<PrintedWord>& words, cons
     }
     return inside;
 }
+
+namespace {
 
 // A page to be read whole or in part: the region is checked against the
 // picture, and OCR reads only the part that is kept.

@@ -38,6 +38,9 @@ inline constexpr double pageDpi = 300;
 // region is not inside the page.
 SourcePage readSourcePage(const QString& source, int page = 1, const QRect& region = {});
 
+// The words wholly inside REGION, moved with it: a crop's words.
+std::vector<PrintedWord> wordsInside(const std::vector<PrintedWord>& words, const QRect& region);
+
 // How many pages the PDF holds. Throws Error as readSourcePage does.
 int pdfPageCount(const QString& pdf);
 

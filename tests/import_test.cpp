@@ -62,9 +62,10 @@ TEST_F(Import, ALessonPageWithItsTrackIsSavedAsTheWindowSavesIt)
 {
     const Outcome made = runEditor(lesson({QStringLiteral("--track"), lessonTrack}));
     ASSERT_EQ(made.status, 0) << made.error.toStdString();
-    // Nothing of the editor's own on standard error (GStreamer's MP3 decoder may
-    // grumble about the header frame lame writes).
-    static const QRegularExpression editorLine(QStringLiteral("^pelomi-editor:"), QRegularExpression::MultilineOption);
+    // Nothing of the editor's own on standard error but that the book's print
+    // is small (GStreamer's MP3 decoder may grumble about the header frame lame writes).
+    static const QRegularExpression editorLine(QStringLiteral("^pelomi-editor:(?! the print will be small)"),
+                                               QRegularExpression::MultilineOption);
     EXPECT_FALSE(made.error.contains(editorLine)) << made.error.toStdString();
 
     const std::vector<TrueBox> truths = readTruth(QStringLiteral(IMPORT_DIR "/lesson.truth"));
@@ -118,6 +119,54 @@ TEST_F(Import, WithoutATrackTheHotspotsNameTheClipsStillToBeRecorded)
     for (std::size_t k = 0; k < page->spots.size(); ++k)
         EXPECT_EQ(page->spots[k].clip, "word-2-" + std::to_string(k + 1) + ".mp3");
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("word-2-1.mp3"))));
+}
+
+// The test book's pages to trim, imported into entry lesson 4 of a folder.
+Outcome importInto(const QString& folder, const QString& source, const QStringList& more = {})
+{
+    return runEditor(QStringList{QStringLiteral("--import"), QStringLiteral(IMPORT_DIR "/") + source,
+                                 QStringLiteral("--screen"), QStringLiteral("lesson"), QStringLiteral("--entry"),
+                                 QStringLiteral("4")}
+                     + more + QStringList{folder});
+}
+
+TEST_F(Import, ThePictureIsThePrintUnlessTheWholePageIsAskedFor)
+{
+    static const QRegularExpression smallPrint(QStringLiteral("^pelomi-editor: the print will be small on screen, "
+                                                              "its letters (\\d+) px tall .*--region.*bottom half"),
+                                               QRegularExpression::MultilineOption);
+    // The portrait page's print, its top half, fills the picture's width: large enough to read.
+    const Outcome print = importInto(dir.path(), QStringLiteral("portrait.pdf"));
+    ASSERT_EQ(print.status, 0) << print.error.toStdString();
+    EXPECT_FALSE(print.error.contains(smallPrint)) << print.error.toStdString();
+    EXPECT_EQ(QImage(path(QStringLiteral("2-1.JPG"))).width(), 748);
+
+    // The whole sheet fits by its height, its print too small, and the teacher is told so, once.
+    QTemporaryDir sheet;
+    ASSERT_TRUE(sheet.isValid());
+    const Outcome whole = importInto(sheet.path(), QStringLiteral("portrait.pdf"), {QStringLiteral("--whole-page")});
+    ASSERT_EQ(whole.status, 0) << whole.error.toStdString();
+    EXPECT_EQ(QImage(QDir(sheet.path()).filePath(QStringLiteral("2-1.JPG"))).size(), QSize(434, 615));
+    const QRegularExpressionMatch said = smallPrint.match(whole.error);
+    ASSERT_TRUE(said.hasMatch()) << whole.error.toStdString();
+    EXPECT_EQ(whole.error.count(QStringLiteral("the print will be small")), 1) << whole.error.toStdString();
+    EXPECT_LT(said.captured(1).toInt(), 14);
+    EXPECT_GT(said.captured(1).toInt(), 3);
+    EXPECT_EQ(whole.out.count(QLatin1Char('\n')), print.out.count(QLatin1Char('\n')));
+
+    // A page whose print fills the paper is pictured just as the whole page is, to the byte.
+    QTemporaryDir filledDir, other;
+    ASSERT_TRUE(filledDir.isValid());
+    ASSERT_TRUE(other.isValid());
+    const Outcome filled = importInto(filledDir.path(), QStringLiteral("landscape.pdf"));
+    const Outcome paper = importInto(other.path(), QStringLiteral("landscape.pdf"), {QStringLiteral("--whole-page")});
+    ASSERT_EQ(filled.status, 0) << filled.error.toStdString();
+    ASSERT_EQ(paper.status, 0) << paper.error.toStdString();
+    EXPECT_EQ(filled.out, paper.out);
+    EXPECT_FALSE(filled.error.contains(smallPrint)) << filled.error.toStdString();
+    const QByteArray picture = contents(QDir(filledDir.path()).filePath(QStringLiteral("2-1.JPG")));
+    EXPECT_FALSE(picture.isEmpty());
+    EXPECT_EQ(picture, contents(QDir(other.path()).filePath(QStringLiteral("2-1.JPG"))));
 }
 
 // A book being made: every page imported first, with no recording, then each
@@ -225,6 +274,10 @@ TEST_F(Import, EachRefusalIsOneLineWithStatus2AndWritesNothing)
         {"a missing source", import(path(QStringLiteral("gone.pdf")), words), "gone.pdf"},
         {"a region off the page", import(book, words + QStringList{QStringLiteral("--region"), QStringLiteral("0,0,90000,10")}),
          "region"},
+        {"a region and the whole page",
+         import(book, words + QStringList{QStringLiteral("--region"), QStringLiteral("0,0,100,100"),
+                                          QStringLiteral("--whole-page")}),
+         "--whole-page"},
         {"a track with no sound", lesson({QStringLiteral("--track"), QStringLiteral(TRACK_DIR "/silent.wav")}), "silent.wav"},
         {"a track with fewer pauses than hotspots",
          lesson({QStringLiteral("--track"), QStringLiteral(TRACK_DIR "/few-pauses.wav")}), "pauses"},

@@ -6,6 +6,7 @@
 #include "editor/editor_window.h"
 #include "editor/import_dialog.h"
 #include "importer/page_source.h"
+#include "tests/fixtures/import/book_truth.h"
 #include "platform/files/error.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/test_main.h"
@@ -24,6 +25,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -99,14 +101,17 @@ TEST(ImportDialog, ListsAPdfsPagesAndTakesABandBackToThePagesPixels)
     // Dragged past the page's edge: held to the page.
     drag(view, {shown.width() - 100, shown.height() - 50}, {shown.width() + 40, shown.height() + 40});
     EXPECT_EQ(dialog.request().region.bottomRight(), QPoint(page.width() - 1, page.height() - 1));
-    // A click is the whole page, and so is another page chosen.
+    // A click is the whole page; another page chosen starts with its print.
     drag(view, {60, 80}, {360, 280});
     QTest::mouseClick(view, Qt::LeftButton, {}, {100, 100});
     EXPECT_EQ(dialog.request().region, QRect());
+    EXPECT_TRUE(dialog.request().wholePage);
     drag(view, {60, 80}, {360, 280});
     pages->setCurrentRow(0);
     EXPECT_EQ(dialog.request().page, 1);
-    EXPECT_EQ(dialog.request().region, QRect());
+    EXPECT_FALSE(dialog.request().wholePage);
+    EXPECT_FALSE(dialog.request().region.isEmpty());
+    EXPECT_NE(dialog.request().region, request.region);
 
     dialog.setTrack(lessonTrack);
     EXPECT_EQ(dialog.request().track, lessonTrack);
@@ -140,6 +145,59 @@ TEST(ImportDialog, AScanIsOnePageAndABadSourceLeavesTheDialogAsItWas)
     EXPECT_EQ(dialog.request().source, scan);
 }
 
+TEST(ImportDialog, StartsWithThePrintAsItsBandAndCutsATallPageBetweenItsLines)
+{
+    const QString portrait = QStringLiteral(IMPORT_DIR "/portrait.pdf");
+    ImportDialog dialog(ReadingScreen::Lessons, 4);
+    dialog.setSource(portrait);
+    auto* view = dialog.findChild<QLabel*>(QStringLiteral("pageView"));
+    const QSize page = sourcePageSize(portrait);
+    const QRect print = dialog.request().region;
+    EXPECT_FALSE(dialog.request().wholePage);
+    EXPECT_FALSE(view->findChild<QRubberBand*>()->isHidden());
+    EXPECT_NEAR(view->findChild<QRubberBand*>()->geometry().width(), view->pixmap().width() * print.width() / page.width(), 1);
+    // Within 3 % of the page of the true print on each side, give or take a pixel as shown.
+    const QRect truth = readTruth(QStringLiteral(IMPORT_DIR "/portrait.print")).front().box;
+    const double slack = double(page.width()) / ImportDialog::shownWidth;
+    const double dx = 0.03 * page.width() + slack, dy = 0.03 * page.height() + slack;
+    EXPECT_LE(print.left(), truth.left() + slack);
+    EXPECT_GE(print.left(), truth.left() - dx);
+    EXPECT_LE(print.top(), truth.top() + slack);
+    EXPECT_GE(print.top(), truth.top() - dy);
+    EXPECT_GE(print.right(), truth.right() - slack);
+    EXPECT_LE(print.right(), truth.right() + dx);
+    EXPECT_GE(print.bottom(), truth.bottom() - slack);
+    EXPECT_LE(print.bottom(), truth.bottom() + dy);
+
+    // Its halves, one press each, meet at a row that crosses no word.
+    auto* top = dialog.findChild<QPushButton*>(QStringLiteral("topHalf"));
+    auto* bottom = dialog.findChild<QPushButton*>(QStringLiteral("bottomHalf"));
+    ASSERT_TRUE(top->isEnabled());
+    QTest::mouseClick(top, Qt::LeftButton);
+    const QRect upper = dialog.request().region;
+    QTest::mouseClick(bottom, Qt::LeftButton);
+    const QRect lower = dialog.request().region;
+    EXPECT_EQ(upper.top(), print.top());
+    EXPECT_EQ(lower.bottom(), print.bottom());
+    EXPECT_NEAR(upper.bottom(), lower.top(), slack + 1);
+    EXPECT_GT(upper.height(), print.height() / 4);
+    EXPECT_GT(lower.height(), print.height() / 4);
+    for (const PrintedWord& word : readSourcePage(portrait).words)
+        EXPECT_FALSE(word.box.top() < lower.top() && word.box.bottom() > lower.top()) << word.text.toStdString();
+
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("wholePage")), Qt::LeftButton);
+    EXPECT_TRUE(dialog.request().wholePage);
+    EXPECT_EQ(dialog.request().region, QRect());
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("print")), Qt::LeftButton);
+    EXPECT_EQ(dialog.request().region, print);
+
+    // A landscape page whose print fills the paper: the whole of it, and no halves.
+    dialog.setSource(QStringLiteral(IMPORT_DIR "/landscape.pdf"));
+    EXPECT_EQ(dialog.request().region, QRect(QPoint(), sourcePageSize(QStringLiteral(IMPORT_DIR "/landscape.pdf"))));
+    EXPECT_FALSE(top->isEnabled());
+    EXPECT_FALSE(bottom->isEnabled());
+}
+
 class ImportWindow : public testing::Test {
 protected:
     void SetUp() override
@@ -164,8 +222,8 @@ protected:
     }
     static ImportRequest lesson(const QString& source, const QString& track, int page = 2, int entry = 4)
     {
-        return {.source = source, .page = page, .region = {}, .screen = ReadingScreen::Lessons, .entry = entry,
-                .track = track};
+        return {.source = source, .page = page, .region = {}, .wholePage = false, .screen = ReadingScreen::Lessons,
+                .entry = entry, .track = track};
     }
 
     QTemporaryDir dir;
@@ -209,6 +267,20 @@ TEST_F(ImportWindow, ALessonPageAndItsRecordingComeInAsOneUndoableStep)
     EXPECT_TRUE(QFile::exists(path("2-1-13.mp3")));
     window.findChild<QAction*>(QStringLiteral("redo"))->trigger();
     EXPECT_EQ(window.document().page(ReadingScreen::Lessons, 4)->spots.size(), 13u);
+}
+
+TEST_F(ImportWindow, TheStatusSaysWhenThePrintWillBeSmall)
+{
+    ImportRequest whole = lesson(QStringLiteral(IMPORT_DIR "/portrait.pdf"), {}, 1);
+    whole.wholePage = true;
+    ASSERT_TRUE(window.runImport(whole)) << reported.join('\n').toStdString();
+    const QString said = window.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(QStringLiteral("14 px reads well"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("top and bottom halves"))) << said.toStdString();
+    EXPECT_EQ(reported, QStringList());
+
+    ASSERT_TRUE(window.runImport(lesson(QStringLiteral(IMPORT_DIR "/portrait.pdf"), {}, 1)));
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains(QStringLiteral("px reads well")));
 }
 
 TEST_F(ImportWindow, ACancelledImportDropsItsResultWhenItComes)

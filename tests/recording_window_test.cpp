@@ -48,8 +48,8 @@ protected:
     }
     void importPage(const QString& track)
     {
-        ASSERT_TRUE(window.runImport({.source = book, .page = 2, .region = {}, .screen = ReadingScreen::Lessons,
-                                      .entry = 4, .track = track}))
+        ASSERT_TRUE(window.runImport({.source = book, .page = 2, .region = {}, .wholePage = false,
+                                      .screen = ReadingScreen::Lessons, .entry = 4, .track = track}))
             << reported.join('\n').toStdString();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
