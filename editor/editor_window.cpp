@@ -611,7 +611,7 @@ void EditorWindow::chooseImport()
     }
     const QString source = QFileDialog::getOpenFileName(this,
         QStringLiteral("导入页面：选择 PDF 或扫描的页面 (Import a page: choose a PDF or a scan)"), document_.folder(),
-        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
+        QStringLiteral("PDF 或图片 (PDF or picture) (*.pdf *.PDF *.tif *.tiff *.TIF *.TIFF *.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
     if (source.isEmpty())
         return;
     ImportDialog dialog(screen(), entry(), this);
@@ -684,6 +684,8 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
                                "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
                                "page, or a tall page's top and bottom halves as two entries)")
                     .arg(qRound(imported.letters)).arg(minReadableLetters);
+    if (!imported.warning.isEmpty())
+        done += QStringLiteral(" ⚠ %1").arg(imported.warning);
     say(done);
     return true;
 }

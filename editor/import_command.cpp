@@ -143,6 +143,8 @@ int importCommand(int argc, char** argv)
         return 1;
     }
     print(imported);
+    if (!imported.warning.isEmpty())
+        std::fprintf(stderr, "pelomi-editor: %s\n", imported.warning.toUtf8().constData());
     if (const int kept = int(imported.clips.size()); imported.proposed > kept)
         std::fprintf(stderr,
                      "pelomi-editor: %d sentences or words were found; a page holds %d hotspots, so the first %d, "

@@ -179,11 +179,18 @@ QRect padded(const QRectF& box, QSize page)
     return box.toAlignedRect().adjusted(-padding, -padding, padding, padding) & QRect(QPoint(0, 0), page);
 }
 
+// A word's text as it is read and said: a PDF's ligatures ("ﬁ") and other
+// presentation forms as their plain letters.
+QString plainText(const PrintedWord& word)
+{
+    return word.text.normalized(QString::NormalizationForm_KC);
+}
+
 QString textOf(const std::vector<PrintedWord>& words)
 {
     QStringList texts;
     for (const PrintedWord& word : words)
-        texts.append(word.text);
+        texts.append(plainText(word));
     return texts.join(QLatin1Char(' '));
 }
 
@@ -285,7 +292,7 @@ std::vector<QString> partTexts(const Sentence& sentence)
     for (const std::vector<PrintedWord>& part : sentence) {
         QStringList texts;
         for (const PrintedWord& word : part)
-            texts.append(word.text);
+            texts.append(plainText(word));
         words.push_back(std::move(texts));
     }
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {

@@ -52,7 +52,8 @@ struct Proposal {
 // sentence's words, the sentence's rectangles are one per line piece instead,
 // each with its piece's words, all of them one clip. A word broken by a
 // hyphen at the end of a line ("pen-" / "cil") is one word of its sentence,
-// its text joined ("pencil") in the piece where it starts.
+// its text joined ("pencil") in the piece where it starts. Texts are given
+// in plain letters: a PDF's ligature "ﬁ" is "fi".
 //
 // Each box is the words' box with a few pixels to spare, so that a pupil's
 // click on the edge of a letter lands, kept within PAGE. All of them are

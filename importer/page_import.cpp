@@ -141,6 +141,7 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     ImportedPage imported;
     imported.part = part;
     imported.proposed = int(proposals.size());
+    imported.warning = source.warning;
     proposals.resize(sentencesThatFit(proposals));
 
     report(progress, 50, "写入图片 (writing the picture)");

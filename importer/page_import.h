@@ -22,9 +22,9 @@
 #include <vector>
 
 struct ImportRequest {
-    QString source;             // a PDF, or a JPEG or PNG scan
-    int page = 1;               // the PDF's page, from 1
-    QRect region;               // in the page's pixels at 300 dpi (or the scan's); empty: see wholePage
+    QString source;             // a PDF, or a TIFF, JPEG or PNG scan
+    int page = 1;               // the PDF's or TIFF's page, from 1
+    QRect region;               // in the page's pixels at 300 dpi (or the scan's, as it lies); empty: see wholePage
     bool wholePage = false;     // without a region: the paper as it is, or else its print (printedContent)
     ReadingScreen screen = ReadingScreen::Words;
     int entry = 0;              // as the content file numbers it
@@ -42,6 +42,7 @@ struct ImportedPage {
     std::vector<QString> clips;               // each sentence's (or word's) clip, named after the picture...
     std::vector<QString> texts;               // ...and its printed text, in reading order
     int proposed = 0;                         // sentences (or words) proposed, before the page's limit
+    QString warning;                          // one line about the page the teacher should hear (SourcePage's)
     QRect part;                               // of the page, in its pixels: what the picture shows
     double letters = 0;                       // the print's letterHeight in the picture; 0: no word to tell
     NamedFiles files;                         // the picture, then any clips cut

@@ -6,14 +6,23 @@
 
 #include <QFileInfo>
 
+#include <QPainter>
+#include <QTransform>
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
 #include <poppler-qt6.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/publictypes.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -22,6 +31,10 @@ constexpr double pointsPerInch = 72;
 // Below this Tesseract is guessing: on a textbook page such words are mostly
 // the edges of pictures and Chinese characters read as Latin letters.
 constexpr float minConfidence = 60;
+// Chinese characters and bits of pictures are mostly taken for two or three
+// letters ("RZ", "pel"); a short word printed in English is read surely.
+constexpr float minShortConfidence = 80;
+constexpr int shortWord = 3;
 // How far in grey a pixel of ink is from the paper around the word.
 constexpr int inkContrast = 48;
 
@@ -30,7 +43,16 @@ constexpr int inkContrast = 48;
     throw Error(message.toStdString());
 }
 
-enum class SourceKind { Pdf, Jpeg, Png };
+// Fewer letters than this and Tesseract's orientation detection has too
+// little to go on (it wants some 25 characters at the least).
+constexpr int minLettersForOrientation = 25;
+// Leptonica's skew search: below this confidence there are no lines of text
+// to go by; below this angle a turn would only blur the page.
+constexpr float minSkewConfidence = 3;
+constexpr float minSkewDegrees = 0.1F;
+constexpr float maxSkewDegrees = 5.5F;
+
+enum class SourceKind { Pdf, Jpeg, Png, Tiff };
 
 struct SourceFile {
     QString path;  // absolute, as the messages name it
@@ -54,7 +76,77 @@ SourceFile readSource(const QString& source)
         return {file.path, data, SourceKind::Jpeg};
     if (data.startsWith("\x89PNG\r\n\x1A\n"))
         return {file.path, data, SourceKind::Png};
-    refuse(QStringLiteral("\"%1\" is neither a PDF nor a JPEG or PNG picture.").arg(file.path));
+    if (data.startsWith(QByteArrayLiteral("II*\0")) || data.startsWith(QByteArrayLiteral("MM\0*")))
+        return {file.path, data, SourceKind::Tiff};
+    refuse(QStringLiteral("\"%1\" is neither a PDF nor a TIFF, JPEG or PNG picture.").arg(file.path));
+}
+
+struct PixFree {
+    void operator()(PIX* pix) const { pixDestroy(&pix); }
+};
+using Pix = std::unique_ptr<PIX, PixFree>;
+
+// Leptonica tells the terminal what it finds wrong in a damaged file; the
+// teacher is told once, in the error's one line.
+void quietLeptonica()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
+}
+
+const l_uint8* bytesOf(const SourceFile& file)
+{
+    return reinterpret_cast<const l_uint8*>(file.data.constData());
+}
+
+[[noreturn]] void refuseDamagedTiff(const SourceFile& file)
+{
+    refuse(QStringLiteral("The TIFF \"%1\" cannot be read: it is damaged.").arg(file.path));
+}
+
+int tiffPageCount(const SourceFile& file)
+{
+    quietLeptonica();
+    FILE* stream = fopenReadFromMemory(bytesOf(file), size_t(file.data.size()));
+    l_int32 count = 0;
+    const bool counted = stream && tiffGetCount(stream, &count) == 0;
+    if (stream)
+        std::fclose(stream);
+    if (!counted || count < 1)
+        refuseDamagedTiff(file);
+    return count;
+}
+
+// Any depth Leptonica reads (1-bit, grey, palette, colour) as Qt's 32-bit colour.
+QImage toImage(PIX* pix)
+{
+    const Pix colour(pixConvertTo32(pix));
+    if (!colour)
+        return {};
+    const int width = int(pixGetWidth(colour.get()));
+    const int height = int(pixGetHeight(colour.get()));
+    const int wordsPerLine = int(pixGetWpl(colour.get()));
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const l_uint32* from = pixGetData(colour.get()) + std::ptrdiff_t(y) * wordsPerLine;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // Leptonica keeps a pixel as 0xRRGGBBAA.
+        for (int x = 0; x < width; ++x)
+            to[x] = 0xFF000000U | (from[x] >> 8);
+    }
+    return image;
+}
+
+QImage readTiff(const SourceFile& file, int page)
+{
+    const int count = tiffPageCount(file);
+    if (page < 1 || page > count)
+        refuse(QStringLiteral("The TIFF \"%1\" has no page %2: its pages are 1 to %3.").arg(file.path).arg(page).arg(count));
+    const Pix pix(pixReadMemTiff(bytesOf(file), size_t(file.data.size()), page - 1));
+    const QImage image = pix ? toImage(pix.get()) : QImage();
+    if (image.isNull())
+        refuseDamagedTiff(file);
+    return image;
 }
 
 // Poppler tells the terminal what it finds wrong in a damaged file; the
@@ -148,6 +240,8 @@ void hugInk(std::vector<PrintedWord>& words, const QImage& page)
 
 QImage readPicture(const SourceFile& file, int page)
 {
+    if (file.kind == SourceKind::Tiff)
+        return readTiff(file, page);
     if (page != 1)
         refuse(QStringLiteral("\"%1\" is a picture of one page: it has no page %2.").arg(file.path).arg(page));
     if (file.kind == SourceKind::Jpeg) {
@@ -163,35 +257,154 @@ QImage readPicture(const SourceFile& file, int page)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-// Tesseract's words on the picture, taken as a page at pageDpi.
-std::vector<PrintedWord> recognise(const QImage& picture)
+Pix greyPix(const QImage& grey)
 {
+    Pix pix(pixCreate(grey.width(), grey.height(), 8));
+    const int wordsPerLine = int(pixGetWpl(pix.get()));
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* from = grey.constScanLine(y);
+        l_uint32* to = pixGetData(pix.get()) + std::ptrdiff_t(y) * wordsPerLine;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(to, x, from[x]);
+    }
+    return pix;
+}
+
+// How far the page's lines of text lean, in degrees clockwise, as Leptonica
+// finds it: along the page, or across it for a page lying on its side
+// (a turn by a quarter leaves the lean as it was). 0 when no lines are found.
+float skewOf(const QImage& grey)
+{
+    quietLeptonica();
+    const Pix greyed = greyPix(grey);
+    const Pix ink(pixConvertTo1(greyed.get(), 160));
+    const Pix across(pixRotate90(ink.get(), 1));
+    float best = 0;
+    float bestConfidence = minSkewConfidence;
+    for (PIX* pix : {ink.get(), across.get()}) {
+        l_float32 angle = 0;
+        l_float32 confidence = 0;
+        if (pix && pixFindSkew(pix, &angle, &confidence) == 0 && confidence >= bestConfidence) {
+            best = angle;
+            bestConfidence = confidence;
+        }
+    }
+    return std::abs(best) >= minSkewDegrees && std::abs(best) <= maxSkewDegrees ? best : 0;
+}
+
+// The picture turned by DEGREES clockwise about its centre, keeping its size;
+// what comes in at the corners is white, as the paper's edge is.
+QImage turnedAboutCentre(const QImage& picture, double degrees)
+{
+    QImage turned(picture.size(), QImage::Format_RGB32);
+    turned.fill(Qt::white);
+    QPainter painter(&turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(picture.width() / 2.0, picture.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-picture.width() / 2.0, -picture.height() / 2.0);
+    painter.drawImage(0, 0, picture);
+    return turned;
+}
+
+// Tesseract starts threads of its own for every line; on a desktop that is
+// also drawing the window (and a machine whose few cores are shared) they
+// spin more than they work: one page is read fastest on one thread.
+void readOnOneThread()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { omp_set_max_active_levels(0); });
+}
+
+// What OCR read: the words, where each belongs, and which way up the text is
+// in quarter turns clockwise from upright (what turns it upright is the
+// opposite turn).
+struct Recognised {
+    std::vector<PrintedWord> words;
+    int quarterTurns = 0;
+    int letters = 0;
+};
+
+int lettersIn(const QString& text)
+{
+    return int(std::ranges::count_if(text, [](QChar c) { return c.isLetterOrNumber(); }));
+}
+
+// Tesseract's words on the page taken as 300 dpi, with its layout analysis:
+// which way up the text is, blocks (pictures are left out), paragraphs and
+// lines, all in one pass.
+Recognised recognise(const QImage& grey)
+{
+    readOnOneThread();
     tesseract::TessBaseAPI ocr;
     if (ocr.Init(nullptr, "eng") != 0)
         refuse(QStringLiteral("Tesseract's English data cannot be loaded (Debian's tesseract-ocr-eng holds it)."));
     // Textbook pages are not printed white on black; looking for such text doubles the work.
     ocr.SetVariable("tessedit_do_invert", "0");
-    ocr.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    // What it finds doubtful about a page is for its own developers.
+    ocr.SetVariable("debug_file", "/dev/null");
+    ocr.SetPageSegMode(tesseract::PSM_AUTO_OSD);
     ocr.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     ocr.SetSourceResolution(int(pageDpi));
-    std::vector<PrintedWord> words;
+    Recognised read;
     if (ocr.Recognize(nullptr) != 0)
-        return words;
+        return read;
     std::unique_ptr<tesseract::ResultIterator> word(ocr.GetIterator());
     if (!word)
-        return words;
+        return read;
+    std::array<int, 4> lettersByTurn{};
+    PrintedWord at{{}, {}, -1, -1, -1};
     do {
+        at.block += word->IsAtBeginningOf(tesseract::RIL_BLOCK);
+        at.paragraph += word->IsAtBeginningOf(tesseract::RIL_PARA);
+        at.line += word->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
         const std::unique_ptr<char[]> text(word->GetUTF8Text(tesseract::RIL_WORD));
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (!text || word->Confidence(tesseract::RIL_WORD) < minConfidence ||
+        if (!PTIsTextType(word->BlockType()) || !text ||
             !word->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
         const QString trimmed = QString::fromUtf8(text.get()).trimmed();
-        if (!trimmed.isEmpty())
-            words.push_back({trimmed, QRectF(left, top, right - left, bottom - top)});
+        const float confidence = word->Confidence(tesseract::RIL_WORD);
+        if (trimmed.isEmpty() || confidence < (trimmed.size() <= shortWord ? minShortConfidence : minConfidence))
+            continue;
+        at.text = trimmed;
+        at.box = QRectF(left, top, right - left, bottom - top);
+        read.words.push_back(at);
+        tesseract::Orientation orientation{};
+        tesseract::WritingDirection direction{};
+        tesseract::TextlineOrder order{};
+        float deskew = 0;
+        word->Orientation(&orientation, &direction, &order, &deskew);
+        lettersByTurn[std::size_t(orientation) % 4] += lettersIn(trimmed);
     } while (word->Next(tesseract::RIL_WORD));
-    return words;
+    read.quarterTurns = int(std::ranges::max_element(lettersByTurn) - lettersByTurn.begin());
+    read.letters = std::accumulate(lettersByTurn.begin(), lettersByTurn.end(), 0);
+    return read;
+}
+
+// Turns the page upright, and its words with it.
+void turnUpright(QImage& picture, std::vector<PrintedWord>& words, int quarterTurns)
+{
+    // Tesseract's orientation names where the text's top points: right means
+    // the page lies turned a quarter clockwise.
+    const QTransform turn = QImage::trueMatrix(QTransform().rotate(-90.0 * quarterTurns), picture.width(), picture.height());
+    picture = picture.transformed(turn);
+    for (PrintedWord& word : words)
+        word.box = turn.mapRect(word.box);
+}
+
+// A scan read by OCR: straightened, read, and turned upright.
+SourcePage readScan(QImage picture)
+{
+    if (const float skew = skewOf(picture.convertToFormat(QImage::Format_Grayscale8)); skew != 0)
+        picture = turnedAboutCentre(picture, skew);
+    Recognised read = recognise(picture.convertToFormat(QImage::Format_Grayscale8));
+    SourcePage page{std::move(picture), std::move(read.words), true, {}};
+    if (read.letters < minLettersForOrientation)
+        page.warning = QStringLiteral("Which way up the page is cannot be told: it holds too little text; it is read as it lies.");
+    else if (read.quarterTurns != 0)
+        turnUpright(page.image, page.words, read.quarterTurns);
+    return page;
 }
 
 void checkRegion(const QRect& region, const QSize& page, const QString& path)
@@ -207,9 +420,11 @@ void checkRegion(const QRect& region, const QSize& page, const QString& path)
 std::vector<PrintedWord> wordsInside(const std::vector<PrintedWord>& words, const QRect& region)
 {
     std::vector<PrintedWord> inside;
-    for (const PrintedWord& word : words) {
-        if (QRectF(region).contains(word.box))
-            inside.push_back({word.text, word.box.translated(-region.topLeft())});
+    for (PrintedWord word : words) {
+        if (QRectF(region).contains(word.box)) {
+            word.box.translate(-region.topLeft());
+            inside.push_back(std::move(word));
+        }
     }
     return inside;
 }
@@ -226,9 +441,8 @@ SourcePage cropped(QImage image, std::vector<PrintedWord> words, bool hasText, c
         words = wordsInside(words, region);
     }
     if (hasText)
-        return {image, std::move(words), false};
-    std::vector<PrintedWord> recognised = recognise(image);
-    return {image, std::move(recognised), true};
+        return {image, std::move(words), false, {}};
+    return readScan(std::move(image));
 }
 
 }  // namespace
@@ -258,7 +472,16 @@ int pdfPageCount(const QString& pdf)
 int sourcePageCount(const QString& source)
 {
     const SourceFile file = readSource(source);
-    return file.kind == SourceKind::Pdf ? openPdf(file)->numPages() : 1;
+    switch (file.kind) {
+    case SourceKind::Pdf:
+        return openPdf(file)->numPages();
+    case SourceKind::Tiff:
+        return tiffPageCount(file);
+    case SourceKind::Jpeg:
+    case SourceKind::Png:
+        break;
+    }
+    return 1;
 }
 
 QSize sourcePageSize(const QString& source, int page)

@@ -6,13 +6,16 @@
 #include "tests/fixtures/import/book_truth.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -89,6 +92,56 @@ TEST(ImportBook, EachSentenceIsOneClipOverAllItsWordsAndNoRectangleHoldsTwo)
     }
 }
 
+// The same goal on a page of running prose, as a PDF and scanned: sentences
+// that start and end mid-line and wrap, and words broken at a line's end.
+// Each sentence's text is its printed words, a broken word joined (and the
+// PDF's ligatures as plain letters). The heading is left out: a banner's
+// gets a proposal of its own, or none.
+TEST(ImportBook, RunningProseIsOneClipASentenceOverAllItsWordsWithBrokenWordsJoined)
+{
+    struct Case {
+        const char* source;
+        int page;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"real.pdf", 1, "prose.words"},
+        {"prose-scan.jpg", 1, "prose.words"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + std::string(" page ") + std::to_string(c.page));
+        const SourcePage source = readSourcePage(inBook(QString::fromUtf8(c.source)), c.page);
+        const std::vector<TrueWord> truths = readWords(inBook(QString::fromUtf8(c.words)));
+        std::vector<int> sentenceOf;
+        for (const PrintedWord& word : source.words) {
+            const auto truth = std::ranges::find_if(truths, [&](const TrueWord& t) {
+                return t.column > 0 && QRectF(t.box).contains(word.box.center());
+            });
+            sentenceOf.push_back(truth == truths.end() ? -1 : truth->sentence);
+        }
+        const std::vector<Proposal> proposals = proposeHotspots(source.words, ReadingScreen::Lessons, source.image.size());
+        const SentenceCover cover = coverSentences(source.words, sentenceOf, proposals);
+        EXPECT_EQ(cover.whole, cover.sentences) << "broken: " << testing::PrintToString(cover.broken);
+        EXPECT_EQ(cover.mixed, 0) << "of " << cover.rectangles;
+        EXPECT_GT(cover.rectangles, int(proposals.size())) << "no sentence of several pieces";
+        if (source.recognised)
+            continue;
+        // As printed, each sentence's words, a word broken at a line's end joined.
+        std::map<int, QString> printed;
+        for (const TrueWord& word : truths)
+            if (word.column > 0)
+                printed[word.sentence] += (printed[word.sentence].isEmpty() ? QString() : QStringLiteral(" ")) + word.text;
+        QStringList expected;
+        for (auto& [sentence, text] : printed)
+            expected << text.replace(QRegularExpression(QStringLiteral("(\\w)- (\\p{Ll})")), QStringLiteral("\\1\\2"));
+        QStringList proposed;
+        for (const Proposal& proposal : proposals)
+            proposed << proposal.text();
+        for (const QString& sentence : expected)
+            EXPECT_TRUE(proposed.contains(sentence)) << sentence.toStdString();
+    }
+}
+
 TEST(ImportBook, PdfPageIsDrawnAt300DpiAndCounted)
 {
     const SourcePage page = readSourcePage(inBook(QStringLiteral("book.pdf")), 1);
@@ -143,6 +196,17 @@ TEST(ImportBook, RefusesWhatItCannotRead)
     ASSERT_TRUE(QFile::resize(damaged, 400));
     const QString pdf = inBook(QStringLiteral("book.pdf"));
     const QString scan = inBook(QStringLiteral("words-scan.jpg"));
+    const QString tiff = inBook(QStringLiteral("scans-g4.tif"));
+    // Cut short within its first page, as a copy broken off: no page's directory is left.
+    const QString cutTiff = dir.filePath(QStringLiteral("cut.tif"));
+    QFile::copy(tiff, cutTiff);
+    ASSERT_TRUE(QFile::resize(cutTiff, 1000));
+    // Where the first page's directory lies, overwritten.
+    const QString damagedTiff = dir.filePath(QStringLiteral("damaged.tif"));
+    QFile::copy(tiff, damagedTiff);
+    QFile damaging(damagedTiff);
+    ASSERT_TRUE(damaging.open(QIODevice::ReadWrite) && damaging.seek(4) && damaging.write("\xF0\xFF\xFF\x7F", 4) == 4);
+    damaging.close();
     struct Refusal {
         const char* what;
         std::function<void()> read;
@@ -150,7 +214,11 @@ TEST(ImportBook, RefusesWhatItCannotRead)
         const char* says;
     };
     const Refusal refusals[] = {
-        {"not a PDF or picture", [&] { readSourcePage(text); }, text, "is neither a PDF nor a JPEG or PNG picture"},
+        {"not a PDF or picture", [&] { readSourcePage(text); }, text, "is neither a PDF nor a TIFF, JPEG or PNG picture"},
+        {"TIFF cut short", [&] { readSourcePage(cutTiff); }, cutTiff, "The TIFF"},
+        {"damaged TIFF", [&] { readSourcePage(damagedTiff); }, damagedTiff, "cannot be read: it is damaged"},
+        {"damaged TIFF counted", [&] { sourcePageCount(damagedTiff); }, damagedTiff, "cannot be read: it is damaged"},
+        {"TIFF's page after the last", [&] { readSourcePage(tiff, 4); }, tiff, "has no page 4: its pages are 1 to 3"},
         {"missing", [&] { readSourcePage(dir.filePath(QStringLiteral("gone.pdf"))); }, dir.filePath(QStringLiteral("gone.pdf")), "Cannot open file"},
         {"damaged PDF", [&] { readSourcePage(damaged); }, damaged, "cannot be read: it is damaged"},
         {"encrypted PDF", [&] { readSourcePage(inBook(QStringLiteral("locked.pdf"))); }, inBook(QStringLiteral("locked.pdf")), "is encrypted"},
@@ -173,6 +241,78 @@ TEST(ImportBook, RefusesWhatItCannotRead)
             EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << refusal.what;
         }
     }
+}
+
+// The share of the true words read where they are printed, as they are
+// printed: the page was read upright and straight.
+double shareReadInPlace(const SourcePage& page, const std::vector<TrueWord>& truths)
+{
+    const auto plain = [](const QString& text) { return text.toLower().remove(QRegularExpression(QStringLiteral("[^a-z0-9]"))); };
+    const auto inPlace = [&](const TrueWord& truth) {
+        return std::ranges::any_of(page.words, [&](const PrintedWord& word) {
+            const QRectF shared = word.box & QRectF(truth.box);
+            const double both = shared.width() * shared.height();
+            const double either = word.box.width() * word.box.height() + double(truth.box.width()) * truth.box.height() - both;
+            return both > 0.5 * either && plain(word.text) == plain(truth.text);
+        });
+    };
+    return double(std::ranges::count_if(truths, inPlace)) / double(truths.size());
+}
+
+TEST(ImportScan, PagesAskewOnTheirSideOrUpsideDownAreReadUprightAndStraight)
+{
+    const QSize upright = readSourcePage(inBook(QStringLiteral("real.pdf")), 1).image.size();
+    struct Case {
+        const char* source;
+        int page;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"prose-scan.jpg", 1, "prose.words"},         // 1.8 degrees askew
+        {"prose-scan-90.jpg", 1, "prose.words"},      // on its side
+        {"prose-scan-180.jpg", 1, "prose.words"},     // upside down
+        {"columns-scan.jpg", 1, "columns.words"},     // askew the other way
+        {"scans-g4.tif", 2, "prose.words"},           // 1-bit
+        {"scans-g4.tif", 3, "columns.words"},         // 1-bit, on its other side
+    };
+    for (const Case& c : cases) {
+        const SourcePage page = readSourcePage(inBook(QString::fromUtf8(c.source)), c.page);
+        EXPECT_TRUE(page.recognised) << c.source;
+        EXPECT_TRUE(page.warning.isEmpty()) << c.source << ": " << page.warning.toStdString();
+        EXPECT_EQ(page.image.size(), upright) << c.source;
+        EXPECT_GE(shareReadInPlace(page, readWords(inBook(QString::fromUtf8(c.words)))), 0.9) << c.source << " page " << c.page;
+    }
+}
+
+TEST(ImportScan, TiffOfEveryKindIsReadAndIsABookOfPages)
+{
+    const QString book = inBook(QStringLiteral("scans-g4.tif"));
+    EXPECT_EQ(sourcePageCount(book), 3);
+    EXPECT_EQ(sourcePageCount(inBook(QStringLiteral("lesson-lzw.tif"))), 1);
+    const QImage thumbnail = pageThumbnail(book, 3, 200);
+    EXPECT_EQ(thumbnail.width(), 200);
+    EXPECT_NEAR(thumbnail.height(), 200 * 2183 / 3071.0, 2);
+    // The lesson page as 1-bit Group 4, 8-bit grey LZW and 24-bit uncompressed.
+    const Matches matches = matchPages({{QStringLiteral("scans-g4.tif"), 1, ReadingScreen::Lessons, QStringLiteral("lesson-scan.truth")},
+                                        {QStringLiteral("lesson-lzw.tif"), 1, ReadingScreen::Lessons, QStringLiteral("lesson-scan.truth")},
+                                        {QStringLiteral("lesson-rgb.tif"), 1, ReadingScreen::Lessons, QStringLiteral("lesson-scan.truth")}},
+                                       true);
+    EXPECT_GE(matches.foundShare(), 0.90) << matches.found << " of " << matches.truths;
+    EXPECT_LE(matches.unmatchedShare(), 0.05) << matches.unmatched << " of " << matches.proposals;
+}
+
+TEST(ImportScan, APageWithTooLittleTextToTellItsWayUpIsReadAsItLiesAndSaysSo)
+{
+    // One word of the word page's scan, with a part of its picture.
+    const TrueBox apple = readTruth(inBook(QStringLiteral("words-scan.truth"))).front();
+    const QRect region = apple.box.adjusted(-120, -300, 200, 120);
+    const SourcePage page = readSourcePage(inBook(QStringLiteral("words-scan.jpg")), 1, region);
+    EXPECT_TRUE(page.warning.contains(QStringLiteral("cannot be told"))) << page.warning.toStdString();
+    EXPECT_FALSE(page.warning.contains(QLatin1Char('\n')));
+    EXPECT_EQ(page.image.size(), region.size());
+    ASSERT_EQ(page.words.size(), 1u);
+    EXPECT_EQ(page.words[0].text, apple.text);
+    EXPECT_NEAR(page.words[0].box.left(), apple.box.left() - region.left(), 8);
 }
 
 TEST(JpegWriter, RoundTripKeepsThePicture)
