@@ -115,7 +115,12 @@ void print(const ImportedPage& imported)
         std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height, spot.clip.c_str(),
                     spot.text.c_str());
     }
+    // The clips a teacher should hear, after the page they belong to.
+    for (std::size_t k = 0; k < imported.doubts.size(); ++k)
+        if (imported.doubts[k] != Doubt::none)
+            std::printf("doubt %s %s\n", imported.clips[k].toUtf8().constData(), doubtText(imported.doubts[k]));
 }
+
 
 } // namespace
 

@@ -49,6 +49,33 @@ Rect fitted(const QRect& box, double scale, QSize picture)
     return {left, top, right - left, bottom - top};
 }
 
+// Cut by what is said. A sentence the track does not say gets an empty span
+// where it would be, and no clip.
+void alignClips(const std::vector<std::string>& texts, ImportedPage& imported)
+{
+    const Track& track = imported.track;
+    requireSpeech(track);
+    const std::vector<SentenceClip> clips = alignSentences(track.samples, track.rate, texts);
+    if (std::none_of(clips.begin(), clips.end(), [](const SentenceClip& clip) { return clip.found; }))
+        throw Error("The track says none of the page's " + std::to_string(texts.size()) + " sentences.");
+    qint64 reached = 0;
+    for (const SentenceClip& clip : clips) {
+        imported.spans.push_back(clip.found ? Span{clip.begin, clip.end} : Span{reached, reached});
+        imported.doubts.push_back(clip.doubt);
+        reached = imported.spans.back().end;
+    }
+}
+
+// Cut at its pauses, the sentences' lengths chosen by their texts'.
+void splitClips(ImportedPage& imported)
+{
+    std::vector<int> weights;
+    for (const QString& text : imported.texts)
+        weights.push_back(std::max<int>(1, int(text.size())));
+    imported.spans = splitTrack(imported.track, weights);
+    imported.doubts.assign(imported.spans.size(), Doubt::none);
+}
+
 // The page as it is pictured: the region asked for, the whole page, or else
 // its print, whose margins only shrink what the pupil reads.
 SourcePage readPart(const ImportRequest& request, QRect& part)
@@ -87,23 +114,24 @@ void cutClips(const ImportRequest& request, ImportedPage& imported, const Import
         throw Error("No hotspot was found on the page to cut the track \"" + request.track.toStdString() + "\" for.");
     report(progress, 60, "读取录音 (reading the track)");
     imported.track = decodeTrack(request.track);
-    const Track& track = imported.track;
     // A sentence over several hotspots is one clip: the track is cut by sentences.
-    std::vector<int> weights;
+    std::vector<std::string> texts;
     for (const QString& text : imported.texts)
-        weights.push_back(std::max<int>(1, int(text.size())));
+        texts.push_back(text.toStdString());
     report(progress, 75, "切分录音 (cutting the track)");
-    imported.spans = [&] {
-        try {
-            return splitTrack(track, weights);
-        } catch (const Error& e) {
-            throw Error("\"" + request.track.toStdString() + "\": " + e.what());
-        }
-    }();
+    try {
+        if (alignable(texts))
+            alignClips(texts, imported);
+        else
+            splitClips(imported);
+    } catch (const Error& e) {
+        throw Error("\"" + request.track.toStdString() + "\": " + e.what());
+    }
     const std::vector<Span>& spans = imported.spans;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
-        imported.files.emplace_back(imported.clips[k], encodeMp3(track, spans[k].begin, spans[k].end));
+        if (spans[k].end > spans[k].begin)
+            imported.files.emplace_back(imported.clips[k], encodeMp3(imported.track, spans[k].begin, spans[k].end));
     }
 }
 

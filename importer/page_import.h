@@ -9,6 +9,7 @@
 // into those clips. Everything is made in memory first, so that a refusal
 // writes nothing; writeFiles then puts the files in the folder.
 
+#include "aligner/alignment.h"
 #include "importer/pauses.h"
 #include "importer/track.h"
 #include "textbook/content_file.h"
@@ -47,7 +48,8 @@ struct ImportedPage {
     double letters = 0;                       // the print's letterHeight in the picture; 0: no word to tell
     NamedFiles files;                         // the picture, then any clips cut
     Track track;                              // the recording, when one was cut...
-    std::vector<Span> spans;                  // ...and each clip's part of it
+    std::vector<Span> spans;                  // ...each clip's part of it (empty when not in the recording)...
+    std::vector<Doubt> doubts;                // ...and why a teacher should hear it
 };
 
 // How far the import has come, in percent, and the step it is on.
@@ -65,8 +67,10 @@ bool smallPrint(const ImportedPage& imported);
 // Makes the page. Throws Error with one line for any refusal: an entry that
 // the program has built in or that the screen does not have, a source that
 // cannot be read (see readSourcePage), a page with no text to propose, a
-// track that cannot be read, holds no sound or has fewer pauses than the page
-// has sentences.
+// track that cannot be read or holds no sound, or one that says none of the
+// page's sentences. The track is cut by what is said (alignSentences) where
+// the page's texts can be voiced; otherwise by its pauses (splitTrack), and
+// then a track with fewer pauses than the page has sentences is refused too.
 ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress = {});
 
 // Writes files into the folder. Each goes to a temporary file first, and only

@@ -292,7 +292,26 @@ std::vector<Span> paddedClips(const Track& track, const std::vector<Span>& sound
     return clips;
 }
 
+// Each sound's likeness to a held note. Throws Error when there is no sound,
+// or no voice among the sounds.
+std::vector<double> spokenNotes(const Track& track, const std::vector<Span>& sounds)
+{
+    if (sounds.empty())
+        throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no sound.");
+    std::vector<double> notes;
+    for (const Span& sound : sounds)
+        notes.push_back(noteLikeness(track, sound));
+    if (std::none_of(notes.begin(), notes.end(), isVoice))
+        throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no speech, only music.");
+    return notes;
+}
+
 } // namespace
+
+void requireSpeech(const Track& track)
+{
+    spokenNotes(track, soundRuns(track));
+}
 
 std::vector<Span> findPauses(const Track& track)
 {
@@ -316,15 +335,9 @@ std::vector<Span> splitTrack(const Track& track, const std::vector<int>& weights
     if (weights.empty())
         return {};
     const std::vector<Span> sounds = soundRuns(track);
-    if (sounds.empty())
-        throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no sound.");
-    std::vector<double> notes;
-    for (const Span& sound : sounds)
-        notes.push_back(noteLikeness(track, sound));
+    const std::vector<double> notes = spokenNotes(track, sounds);
     // A tune is no sentence: counting it would give one sentence a clip of music.
     const size_t voices = size_t(std::count_if(notes.begin(), notes.end(), isVoice));
-    if (voices == 0)
-        throw Error("The track (" + seconds(qint64(track.samples.size()), track.rate) + ") has no speech, only music.");
     if (voices < weights.size()) {
         const size_t pauses = voices - 1;
         throw Error("The track has " + std::to_string(pauses) + (pauses == 1 ? " pause" : " pauses")

@@ -15,6 +15,10 @@ struct Span {  // sample indices
 // room with a humming fan reads as well as a studio's.
 std::vector<Span> findPauses(const Track& track);
 
+// Throws Error when the track has no sound above its own noise, or music
+// alone: nothing to cut clips from.
+void requireSpeech(const Track& track);
+
 // Cuts the track into weights.size() clips in reading order, one per
 // sentence; weights are the sentences' text lengths. Music or silence before
 // the first sentence (and after the last) is left out, and each clip is the

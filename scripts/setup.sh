@@ -25,8 +25,9 @@ package_packages=(dpkg-dev file)
 # A desktop's type database and xdg-open (through gio, as on GNOME) open a textbook pack in the package test.
 # sox writes the importer's Ogg test track through libsox-fmt-base, which sox alone does not bring.
 # libtiff's tools write the multi-page Group 4 TIFF scans the importer is tested with.
+# numpy computes the reference MFCCs the aligner's features are tested against.
 test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox x11-utils pulseaudio-utils
-  libjpeg-turbo-progs qpdf sox libsox-fmt-base libtiff-tools python3 lintian desktop-file-utils appstream clang libclang-rt-14-dev
+  libjpeg-turbo-progs qpdf sox libsox-fmt-base libtiff-tools python3 python3-numpy lintian desktop-file-utils appstream clang libclang-rt-14-dev
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 shared-mime-info xdg-utils libglib2.0-bin)
 
 install_missing() {

@@ -69,15 +69,24 @@ TEST_F(Import, ALessonPageWithItsTrackIsSavedAsTheWindowSavesIt)
     EXPECT_FALSE(made.error.contains(editorLine)) << made.error.toStdString();
 
     const std::vector<TrueBox> truths = readTruth(QStringLiteral(IMPORT_DIR "/lesson.truth"));
-    const QStringList lines = made.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A line for each spot, then one for each clip a teacher should hear.
+    const QStringList out = made.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = out.filter(QRegularExpression(QStringLiteral("^spot ")));
     ASSERT_EQ(lines.size(), qsizetype(truths.size()));
+    static const QRegularExpression doubtLine(QStringLiteral(
+        "^doubt 2-1-\\d+\\.mp3 (not in the recording|poor match|beside a doubtful sentence|no pause at the boundary|"
+        "sound left out beside it)$"));
+    for (const QString& line : out.mid(lines.size()))
+        EXPECT_TRUE(doubtLine.match(line).hasMatch()) << line.toStdString();
     static const QRegularExpression spotLine(QStringLiteral("^spot (\\d+),(\\d+),(\\d+),(\\d+) (\\S+) (.+)$"));
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const QRegularExpressionMatch m = spotLine.match(lines[k]);
         ASSERT_TRUE(m.hasMatch()) << lines[k].toStdString();
         EXPECT_EQ(m.captured(5), QStringLiteral("2-1-%1.mp3").arg(k + 1));
         EXPECT_EQ(m.captured(6), truths[std::size_t(k)].text);
-        EXPECT_GT(contents(path(m.captured(5))).size(), 1000) << "clip " << k + 1;
+        if (!out.contains(QStringLiteral("doubt %1 not in the recording").arg(m.captured(5)))) {
+            EXPECT_GT(contents(path(m.captured(5))).size(), 1000) << "clip " << k + 1;
+        }
     }
 
     // The picture fills the page area on one side, keeping the page's aspect.
@@ -279,8 +288,6 @@ TEST_F(Import, EachRefusalIsOneLineWithStatus2AndWritesNothing)
                                           QStringLiteral("--whole-page")}),
          "--whole-page"},
         {"a track with no sound", lesson({QStringLiteral("--track"), QStringLiteral(TRACK_DIR "/silent.wav")}), "silent.wav"},
-        {"a track with fewer pauses than hotspots",
-         lesson({QStringLiteral("--track"), QStringLiteral(TRACK_DIR "/few-pauses.wav")}), "pauses"},
         {"a missing track", lesson({QStringLiteral("--track"), path(QStringLiteral("gone.mp3"))}), "gone.mp3"},
     };
     const QMap<QString, QByteArray> before = snapshot(dir.path());
