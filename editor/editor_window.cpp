@@ -88,7 +88,7 @@ QSet<QString> ownClips(const QStringList& clips, const QString& picture)
 
 // What an import in a worker thread comes back with: the page, or why not.
 struct ImportOutcome {
-    std::optional<ImportedPage> imported;
+    std::vector<ImportedPage> pages;  // none when refused
     QString refusal;
 };
 
@@ -97,7 +97,7 @@ void importInWorker(QPromise<ImportOutcome>& promise, const ImportRequest& reque
     promise.setProgressRange(0, 100);
     ImportOutcome outcome;
     try {
-        outcome.imported = importPage(request, [&promise](int percent, const QString& step) {
+        outcome.pages = importPages(request, [&promise](int percent, const QString& step) {
             promise.setProgressValueAndText(percent, step);
         });
     } catch (const Error& e) {
@@ -653,41 +653,64 @@ bool EditorWindow::runImport(const ImportRequest& request, const ImportProgress&
         return false;
     }
     const ImportOutcome outcome = running.result();
-    if (!outcome.imported) {
+    if (outcome.pages.empty()) {
         report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(outcome.refusal));
         return false;
     }
+    NamedFiles files;
+    for (const ImportedPage& imported : outcome.pages)
+        files.insert(files.end(), imported.files.begin(), imported.files.end());
     try {
-        writeFiles(document_.folder(), outcome.imported->files);
+        writeFiles(document_.folder(), files);
     } catch (const Error& e) {
         report_(QStringLiteral("无法导入页面 (page not imported)\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     rescanFolder();
-    const ImportedPage& imported = *outcome.imported;
+    putImported(request, outcome.pages);
+    return true;
+}
+
+// The pages imported, each into its entry (a tall page's halves into two),
+// as one step.
+void EditorWindow::putImported(const ImportRequest& request, const std::vector<ImportedPage>& pages)
+{
     const QString what = QStringLiteral("导入页面 (import a page)");
-    if (imported.spans.empty())
-        document_.setPage(request.screen, request.entry, imported.page, what);
-    else
-        changeRecording(what, {request.screen, request.entry},
-                        std::make_shared<const PageRecording>(PageRecording{request.track,
-                            std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
-                        {}, imported.page);
-    const int kept = int(imported.clips.size());
-    QString done = QStringLiteral("已导入 %1 个录音的 %2 个热点 (%2 hotspots for %1 clips imported)")
-                       .arg(kept).arg(imported.page.spots.size());
-    if (imported.proposed > kept)
+    QUndoStack* undo = document_.undoStack();
+    undo->beginMacro(what);
+    int clips = 0, spots = 0, proposed = 0;
+    const ImportedPage* smallest = nullptr;
+    QStringList warnings;
+    for (const ImportedPage& imported : pages) {
+        const EntryKey entry{imported.page.screen, imported.page.index};
+        if (imported.spans.empty())
+            document_.setPage(entry.first, entry.second, imported.page, what);
+        else
+            changeRecording(what, entry,
+                            std::make_shared<const PageRecording>(PageRecording{request.track,
+                                std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
+                            {}, imported.page);
+        clips += int(imported.clips.size());
+        spots += int(imported.page.spots.size());
+        proposed += imported.proposed;
+        if (smallPrint(imported) && (!smallest || imported.letters < smallest->letters))
+            smallest = &imported;
+        if (!imported.warning.isEmpty() && !warnings.contains(imported.warning))
+            warnings << imported.warning;
+    }
+    undo->endMacro();
+    QString done = QStringLiteral("已导入 %1 个录音的 %2 个热点 (%2 hotspots for %1 clips imported)").arg(clips).arg(spots);
+    if (proposed > clips)
         done += QStringLiteral("；找到 %1 个，一页最多 %2 个热点 (of %1 found: a page holds %2 hotspots)")
-                    .arg(imported.proposed).arg(maxPageHotspots);
-    if (smallPrint(imported))
+                    .arg(proposed).arg(maxPageHotspots);
+    if (smallest)
         done += QStringLiteral("。字会很小：字母约 %1 像素高，%2 像素才好读；可以只导入页面的一部分，或把长页分成上下两半导入两个条目 "
                                "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "
                                "page, or a tall page's top and bottom halves as two entries)")
-                    .arg(qRound(imported.letters)).arg(minReadableLetters);
-    if (!imported.warning.isEmpty())
-        done += QStringLiteral(" ⚠ %1").arg(imported.warning);
+                    .arg(qRound(smallest->letters)).arg(minReadableLetters);
+    for (const QString& warning : warnings)
+        done += QStringLiteral(" ⚠ %1").arg(warning);
     say(done);
-    return true;
 }
 
 void EditorWindow::choosePack()

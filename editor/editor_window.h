@@ -53,8 +53,9 @@ public:
     // Imports a page into the open folder as the request says (see
     // importer/page_import.h), in a worker thread while a progress dialog
     // shows how far it has come; cancelling drops the result when it comes.
-    // The page's files are written, then the page takes the entry's place as
-    // one step, which undo takes back (the files stay). A refusal is reported
+    // The page's files are written, then the page takes the entry's place
+    // (a tall page's halves, the entry's and the next one's) as one step,
+    // which undo takes back (the files stay). A refusal is reported
     // and changes nothing. WATCH is told each step too, in this thread.
     bool runImport(const ImportRequest& request, const ImportProgress& watch = {});
     // Reads a recording of the page shown and cuts it into a clip per hotspot,
@@ -113,6 +114,7 @@ private:
     void chooseExport();
     void choosePack();
     void chooseImport();
+    void putImported(const ImportRequest& request, const std::vector<ImportedPage>& pages);
     void chooseRecording();
     bool mayDiscard();
     void say(const QString& message);

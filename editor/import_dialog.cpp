@@ -27,6 +27,7 @@ class RegionView : public QLabel {
 public:
     explicit RegionView(std::function<void(const QRect&)> dragged)
         : band_(new QRubberBand(QRubberBand::Rectangle, this))
+        , lower_(new QRubberBand(QRubberBand::Rectangle, this))
         , dragged_(std::move(dragged))
     {
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -49,12 +50,19 @@ public:
         band_->hide();
     }
 
-    void clearBand() { band_->hide(); }
+    void clearBand()
+    {
+        band_->hide();
+        lower_->hide();
+    }
 
-    void showBand(const QRect& band)
+    // A band, and a second one under it for a page taken in two halves.
+    void showBand(const QRect& band, const QRect& lower = {})
     {
         band_->setGeometry(band);
         band_->show();
+        lower_->setGeometry(lower);
+        lower_->setVisible(!lower.isEmpty());
     }
 
 protected:
@@ -63,8 +71,7 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         from_ = inside(event->position().toPoint());
-        band_->setGeometry(QRect(from_, QSize()));
-        band_->show();
+        showBand(QRect(from_, QSize()));
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -98,6 +105,7 @@ private:
     }
 
     QRubberBand* band_;
+    QRubberBand* lower_;
     std::function<void(const QRect&)> dragged_;
     QPoint from_;
 };
@@ -151,12 +159,9 @@ ImportDialog::ImportDialog(ReadingScreen screen, int entry, QWidget* parent)
     auto* print = new QPushButton(QStringLiteral("印刷部分 (The print)"));
     print->setObjectName(QStringLiteral("print"));
     connect(print, &QPushButton::clicked, this, [this] { showBand(printBand()); });
-    topHalf_ = new QPushButton(QStringLiteral("上半页 (Top half)"));
-    topHalf_->setObjectName(QStringLiteral("topHalf"));
-    connect(topHalf_, &QPushButton::clicked, this, [this] { showBand(halves().first); });
-    bottomHalf_ = new QPushButton(QStringLiteral("下半页 (Bottom half)"));
-    bottomHalf_->setObjectName(QStringLiteral("bottomHalf"));
-    connect(bottomHalf_, &QPushButton::clicked, this, [this] { showBand(halves().second); });
+    halves_ = new QPushButton(QStringLiteral("上下两半，两个条目 (Top and bottom halves, two entries)"));
+    halves_->setObjectName(QStringLiteral("halves"));
+    connect(halves_, &QPushButton::clicked, this, &ImportDialog::takeHalves);
 
     trackLabel_ = new QLabel;
     trackLabel_->setObjectName(QStringLiteral("trackLabel"));
@@ -178,8 +183,7 @@ ImportDialog::ImportDialog(ReadingScreen screen, int entry, QWidget* parent)
     region->addWidget(new QLabel(QStringLiteral("在页面上拖出要导入的区域 (drag the part to import):")));
     region->addWidget(regionLabel_, 1);
     region->addWidget(print);
-    region->addWidget(topHalf_);
-    region->addWidget(bottomHalf_);
+    region->addWidget(halves_);
     region->addWidget(wholePage);
     auto* track = new QHBoxLayout;
     track->addWidget(new QLabel(QStringLiteral("录音 (Recording):")));
@@ -259,9 +263,7 @@ void ImportDialog::showPage(int page)
         view_->setMessage(QString::fromUtf8(e.what()));
     }
     // A tall page may be taken in two, one half an entry.
-    const bool tall = pageSize_.height() > pageSize_.width();
-    topHalf_->setEnabled(tall);
-    bottomHalf_->setEnabled(tall);
+    halves_->setEnabled(pageSize_.height() > pageSize_.width());
     showBand(printBand());
 }
 
@@ -272,14 +274,20 @@ QRect ImportDialog::printBand() const
     return shown_.isNull() ? QRect() : printedContent(shown_);
 }
 
-// The print's top and bottom halves, cut along a row that crosses no line of text.
-std::pair<QRect, QRect> ImportDialog::halves() const
+// The print's top half into this entry and its bottom half into the next,
+// cut along a row that crosses no line of text.
+void ImportDialog::takeHalves()
 {
     const QRect print = printBand();
     if (print.isEmpty())
-        return {};
+        return;
     const int cut = quietestRowNearMiddle(shown_, print);
-    return {QRect(print.topLeft(), QPoint(print.right(), cut)), QRect(QPoint(print.left(), cut), print.bottomRight())};
+    const QRect upper(print.topLeft(), QPoint(print.right(), cut));
+    const QRect lower(QPoint(print.left(), cut + 1), print.bottomRight());
+    setBand(upper);
+    view_->showBand(upper, lower);
+    request_.lowerHalf = inPage(lower);
+    showRegion();
 }
 
 void ImportDialog::showBand(const QRect& band)
@@ -296,26 +304,36 @@ void ImportDialog::showBand(const QRect& band)
 // page's own pixels, which the importer crops.
 void ImportDialog::setBand(const QRect& band)
 {
-    const QSize shown = view_->pixmap().size();
-    request_.wholePage = band.isEmpty() || shown.isEmpty();
-    if (request_.wholePage) {
+    request_.wholePage = band.isEmpty() || view_->pixmap().isNull();
+    request_.region = request_.wholePage ? QRect() : inPage(band);
+    request_.lowerHalf = {};
+    if (request_.wholePage)
         view_->clearBand();
-        request_.region = {};
-    } else {
-        const double sx = double(pageSize_.width()) / shown.width();
-        const double sy = double(pageSize_.height()) / shown.height();
-        const QRectF inPage(band.x() * sx, band.y() * sy, band.width() * sx, band.height() * sy);
-        request_.region = inPage.toRect() & QRect(QPoint(), pageSize_);
-    }
     showRegion();
+}
+
+QRect ImportDialog::inPage(const QRect& band) const
+{
+    const QSize shown = view_->pixmap().size();
+    const double sx = double(pageSize_.width()) / shown.width();
+    const double sy = double(pageSize_.height()) / shown.height();
+    const QRectF inPage(band.x() * sx, band.y() * sy, band.width() * sx, band.height() * sy);
+    return inPage.toRect() & QRect(QPoint(), pageSize_);
 }
 
 void ImportDialog::showRegion()
 {
+    const auto pixels = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3 × %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
     const QRect& r = request_.region;
-    regionLabel_->setText(r.isEmpty() ? QStringLiteral("整页 (the whole page)")
-                                      : QStringLiteral("%1,%2 %3 × %4 像素 (pixels at 300 dpi)")
-                                            .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+    if (!request_.lowerHalf.isEmpty())
+        regionLabel_->setText(QStringLiteral("上半页 %1 → 本条目，下半页 %2 → 下一个条目 (top half into this entry, "
+                                             "bottom half into the next; pixels at 300 dpi)")
+                                  .arg(pixels(r), pixels(request_.lowerHalf)));
+    else
+        regionLabel_->setText(r.isEmpty() ? QStringLiteral("整页 (the whole page)")
+                                          : QStringLiteral("%1 像素 (pixels at 300 dpi)").arg(pixels(r)));
 }
 
 void ImportDialog::chooseTrack()

@@ -7,8 +7,6 @@
 #include <QImage>
 #include <QSize>
 
-#include <utility>
-
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -17,8 +15,9 @@ class RegionView;
 // Asks a teacher what to import into an entry (see importer/page_import.h):
 // which page of the source, chosen by its thumbnail when the source is a PDF;
 // the part of it to import, a band on the page shown large: at first the
-// page's print (printedContent), or a band dragged, a tall page's top or
-// bottom half, or the whole page; and optionally the page's recording. The import itself is the window's.
+// page's print (printedContent), or a band dragged, or a tall page's top
+// and bottom halves into this entry and the next, or the whole page; and
+// optionally the page's recording. The import itself is the window's.
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -47,7 +46,8 @@ private:
     void setBand(const QRect& band);
     void showBand(const QRect& band);
     QRect printBand() const;
-    std::pair<QRect, QRect> halves() const;
+    void takeHalves();
+    QRect inPage(const QRect& band) const;
     void chooseTrack();
     void showRegion();
 
@@ -60,7 +60,6 @@ private:
     QListWidget* pageList_;
     RegionView* view_;
     QLabel* regionLabel_;
-    QPushButton* topHalf_;
-    QPushButton* bottomHalf_;
+    QPushButton* halves_;
     QLabel* trackLabel_;
 };

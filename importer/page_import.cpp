@@ -108,30 +108,44 @@ double proposedLetters(const std::vector<PrintedWord>& words, const std::vector<
     return letterHeight(proposed) * scale;
 }
 
-void cutClips(const ImportRequest& request, ImportedPage& imported, const ImportProgress& progress)
+// One recording cut for the pages' hotspots in their order, the first page's first.
+void cutClips(const QString& path, std::vector<ImportedPage>& pages, const ImportProgress& progress)
 {
-    if (imported.page.spots.empty())
-        throw Error("No hotspot was found on the page to cut the track \"" + request.track.toStdString() + "\" for.");
+    // The pages' hotspots cut as one page's.
+    ImportedPage all;
+    for (const ImportedPage& imported : pages) {
+        all.texts.insert(all.texts.end(), imported.texts.begin(), imported.texts.end());
+        all.page.spots.insert(all.page.spots.end(), imported.page.spots.begin(), imported.page.spots.end());
+    }
+    if (all.page.spots.empty())
+        throw Error("No hotspot was found on the page to cut the track \"" + path.toStdString() + "\" for.");
     report(progress, 60, "读取录音 (reading the track)");
-    imported.track = decodeTrack(request.track);
+    all.track = decodeTrack(path);
     // A sentence over several hotspots is one clip: the track is cut by sentences.
     std::vector<std::string> texts;
-    for (const QString& text : imported.texts)
+    for (const QString& text : all.texts)
         texts.push_back(text.toStdString());
     report(progress, 75, "切分录音 (cutting the track)");
     try {
         if (alignable(texts))
-            alignClips(texts, imported);
+            alignClips(texts, all);
         else
-            splitClips(imported);
+            splitClips(all);
     } catch (const Error& e) {
-        throw Error("\"" + request.track.toStdString() + "\": " + e.what());
+        throw Error("\"" + path.toStdString() + "\": " + e.what());
     }
-    const std::vector<Span>& spans = imported.spans;
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        report(progress, 80 + int(20 * k / spans.size()), "写入录音 (writing the clips)");
-        if (spans[k].end > spans[k].begin)
-            imported.files.emplace_back(imported.clips[k], encodeMp3(imported.track, spans[k].begin, spans[k].end));
+    std::size_t k = 0;
+    for (ImportedPage& imported : pages) {
+        imported.track = all.track;
+        for (const QString& clip : imported.clips) {
+            report(progress, 80 + int(20 * k / all.spans.size()), "写入录音 (writing the clips)");
+            const Span span = all.spans[k];
+            imported.spans.push_back(span);
+            imported.doubts.push_back(all.doubts[k]);
+            if (span.end > span.begin)
+                imported.files.emplace_back(clip, encodeMp3(all.track, span.begin, span.end));
+            ++k;
+        }
     }
 }
 
@@ -145,25 +159,14 @@ std::size_t sentencesThatFit(const std::vector<Proposal>& proposals)
     return kept;
 }
 
-} // namespace
-
-bool smallPrint(const ImportedPage& imported)
+// Page REQUEST's picture and hotspots, its progress told from FROM to TO percent.
+ImportedPage makePage(const ImportRequest& request, const ImportProgress& progress, int from, int to)
 {
-    return imported.letters > 0 && imported.letters < minReadableLetters;
-}
-
-QSize fittedSize(QSize page)
-{
-    return page.scaled(pageArea.width, pageArea.height, Qt::KeepAspectRatio);
-}
-
-ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress)
-{
-    checkEntry(request.screen, request.entry);
-    report(progress, 0, "读取页面 (reading the page)");
+    const auto step = [&](int percent, const char* what) { report(progress, from + (to - from) * percent / 100, what); };
+    step(0, "读取页面 (reading the page)");
     QRect part;
     const SourcePage source = readPart(request, part);
-    report(progress, 40, "找出热点 (finding the hotspots)");
+    step(80, "找出热点 (finding the hotspots)");
     std::vector<Proposal> proposals = proposeHotspots(source.words, request.screen, source.image.size());
 
     ImportedPage imported;
@@ -172,7 +175,7 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
     imported.warning = source.warning;
     proposals.resize(sentencesThatFit(proposals));
 
-    report(progress, 50, "写入图片 (writing the picture)");
+    step(100, "写入图片 (writing the picture)");
     const QSize size = fittedSize(source.image.size());
     const double scale = double(size.width()) / source.image.width();
     const QImage picture = source.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -188,10 +191,47 @@ ImportedPage importPage(const ImportRequest& request, const ImportProgress& prog
         imported.clips.push_back(clip);
         imported.texts.push_back(proposal.text());
     }
-    if (!request.track.isEmpty())
-        cutClips(request, imported, progress);
-    report(progress, 100, "完成 (done)");
     return imported;
+}
+
+} // namespace
+
+bool smallPrint(const ImportedPage& imported)
+{
+    return imported.letters > 0 && imported.letters < minReadableLetters;
+}
+
+QSize fittedSize(QSize page)
+{
+    return page.scaled(pageArea.width, pageArea.height, Qt::KeepAspectRatio);
+}
+
+std::vector<ImportedPage> importPages(const ImportRequest& request, const ImportProgress& progress)
+{
+    std::vector<ImportRequest> parts{request};
+    if (!request.lowerHalf.isEmpty()) {
+        ImportRequest lower = request;
+        lower.region = request.lowerHalf;
+        lower.entry = request.entry + 1;
+        parts.push_back(lower);
+    }
+    for (const ImportRequest& part : parts)
+        checkEntry(part.screen, part.entry);
+    std::vector<ImportedPage> pages;
+    const int count = int(parts.size());
+    for (int k = 0; k < count; ++k)
+        pages.push_back(makePage(parts[std::size_t(k)], progress, 50 * k / count, 50 * (k + 1) / count));
+    if (!request.track.isEmpty())
+        cutClips(request.track, pages, progress);
+    report(progress, 100, "完成 (done)");
+    return pages;
+}
+
+ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress)
+{
+    ImportRequest one = request;
+    one.lowerHalf = {};
+    return importPages(one, progress).front();
 }
 
 void writeFiles(const QString& folder, const NamedFiles& files)

@@ -27,6 +27,7 @@ struct ImportRequest {
     int page = 1;               // the PDF's or TIFF's page, from 1
     QRect region;               // in the page's pixels at 300 dpi (or the scan's, as it lies); empty: see wholePage
     bool wholePage = false;     // without a region: the paper as it is, or else its print (printedContent)
+    QRect lowerHalf;            // with a region, its top half: the bottom half, into the next entry (importPages)
     ReadingScreen screen = ReadingScreen::Words;
     int entry = 0;              // as the content file numbers it
     QString track;              // MP3, Ogg or WAV; empty: no clips are cut
@@ -71,7 +72,14 @@ bool smallPrint(const ImportedPage& imported);
 // page's sentences. The track is cut by what is said (alignSentences) where
 // the page's texts can be voiced; otherwise by its pauses (splitTrack), and
 // then a track with fewer pauses than the page has sentences is refused too.
+// REQUEST's lowerHalf is not looked at.
 ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress = {});
+
+// The page, or a tall page taken as two entries: REQUEST's region (its top
+// half) into its entry and its lowerHalf into the next, the track cut across
+// both, the top half's hotspots first. Throws Error as importPage does, also
+// for a next entry that the program has built in or the screen lacks.
+std::vector<ImportedPage> importPages(const ImportRequest& request, const ImportProgress& progress = {});
 
 // Writes files into the folder. Each goes to a temporary file first, and only
 // once all are written are they renamed over their names, so a failure leaves

@@ -30,6 +30,12 @@ constexpr int bedTint = 50;
 constexpr double minBedShare = 1.0 / 3;
 // No edge runs further in than this share of the page.
 constexpr double maxBedShare = 0.25;
+// Print nearer than this share of the page's longer side is one block; a
+// block smaller than strayMark both ways, with no English word, lying within
+// marginBand of an edge, is a page number or the like, not the page's print.
+constexpr double blockGap = 0.04;
+constexpr double strayMark = 0.05;
+constexpr double marginBand = 0.15;
 // The halves of a page are cut within this share of its print's middle.
 constexpr double cutReach = 0.25;
 
@@ -173,12 +179,12 @@ Cells printCells(const QImage& page, QRgb paper, const Bed& bed, int size)
     return cells;
 }
 
-// The box, in pixels, of every mark of touching cells that is not a speck.
-QRect marksBox(const Cells& cells)
+// The box, in pixels, of each mark of touching cells that is not a speck.
+std::vector<QRect> marks(const Cells& cells)
 {
     std::vector<char> seen(cells.print.size(), 0);
     std::vector<std::pair<int, int>> stack;
-    QRect box;
+    std::vector<QRect> boxes;
     for (int row = 0; row < cells.rows; ++row) {
         for (int column = 0; column < cells.columns; ++column) {
             if (!cells.at(column, row) || seen[std::size_t(row * cells.columns + column)])
@@ -202,11 +208,59 @@ QRect marksBox(const Cells& cells)
                 }
             }
             if (std::max(mark.width(), mark.height()) >= minMarkCells)
-                box |= QRect(mark.x() * cells.size, mark.y() * cells.size, mark.width() * cells.size,
-                             mark.height() * cells.size);
+                boxes.emplace_back(mark.x() * cells.size, mark.y() * cells.size, mark.width() * cells.size,
+                                   mark.height() * cells.size);
         }
     }
-    return box;
+    return boxes;
+}
+
+// A mark of the print, or a word read from the page.
+struct Piece {
+    QRect box;
+    bool letters = false;  // a word with a Latin letter
+};
+
+int root(std::vector<int>& parent, int k)
+{
+    while (parent[std::size_t(k)] != k)
+        k = parent[std::size_t(k)] = parent[std::size_t(parent[std::size_t(k)])];
+    return k;
+}
+
+// The pieces gathered into blocks, any two nearer than GAP pixels in one.
+std::vector<Piece> blocks(std::vector<Piece> pieces, int gap)
+{
+    std::ranges::sort(pieces, {}, [](const Piece& p) { return p.box.left(); });
+    std::vector<int> parent(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        parent[k] = int(k);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const QRect near = pieces[i].box.adjusted(-gap, -gap, gap, gap);
+        for (std::size_t j = i + 1; j < pieces.size() && pieces[j].box.left() <= near.right(); ++j) {
+            if (near.intersects(pieces[j].box))
+                parent[std::size_t(root(parent, int(j)))] = root(parent, int(i));
+        }
+    }
+    std::vector<Piece> gathered(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        Piece& block = gathered[std::size_t(root(parent, int(k)))];
+        block.box |= pieces[k].box;
+        block.letters = block.letters || pieces[k].letters;
+    }
+    std::erase_if(gathered, [](const Piece& block) { return block.box.isEmpty(); });
+    return gathered;
+}
+
+// A page number, a running head's folio, a printer's mark: a small block with
+// no English word, alone out in a margin.
+bool isStray(const Piece& block, QSize page)
+{
+    const QRect& b = block.box;
+    const bool small = std::max(b.width(), b.height()) < strayMark * std::max(page.width(), page.height());
+    const bool outside = b.bottom() < marginBand * page.height() || b.top() > (1 - marginBand) * page.height()
+                         || b.right() < marginBand * page.width() || b.left() > (1 - marginBand) * page.width();
+    return small && outside && !block.letters;
 }
 
 int cellSize(const QImage& page)
@@ -225,11 +279,25 @@ QRect printedContent(const QImage& source, const std::vector<PrintedWord>& words
     if (!paper)
         return whole;
     const Bed bed = scannerBed(page, *paper, 2 * size);
-    QRect print = marksBox(printCells(page, *paper, bed, size));
+    std::vector<Piece> pieces;
+    for (const QRect& mark : marks(printCells(page, *paper, bed, size)))
+        pieces.push_back({mark});
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
     for (const PrintedWord& word : words) {
         const QPoint centre = word.box.center().toPoint();
         if (whole.contains(centre) && !bed.covers(centre.x(), centre.y(), page.width(), page.height()))
-            print |= word.box.toAlignedRect();
+            pieces.push_back({word.box.toAlignedRect(), word.text.contains(latin)});
+    }
+    const std::vector<Piece> found = blocks(std::move(pieces), int(blockGap * std::max(page.width(), page.height())));
+    QRect print;
+    for (const Piece& block : found) {
+        if (!isStray(block, page.size()))
+            print |= block.box;
+    }
+    // A page of nothing but small marks in its margins keeps them all.
+    if (print.isEmpty()) {
+        for (const Piece& block : found)
+            print |= block.box;
     }
     if (print.isEmpty())
         return whole;
@@ -264,20 +332,30 @@ int quietestRowNearMiddle(const QImage& source, const QRect& content)
     if (!paper || area.isEmpty())
         return middle;
     const int reach = int(area.height() * cutReach);
-    int best = middle;
-    long fewest = -1;
-    // Outward from the middle, so that of equally quiet rows the nearest wins.
-    for (int offset = 0; offset <= reach; ++offset) {
-        for (const int y : {middle - offset, middle + offset}) {
-            const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
-            long ink = 0;
-            for (int x = area.left(); x <= area.right(); ++x)
-                ink += distance(row[x], *paper) > printContrast;
-            if (fewest < 0 || ink < fewest) {
-                fewest = ink;
-                best = y;
-            }
+    std::vector<long> ink;
+    for (int y = middle - reach; y <= middle + reach; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        long n = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += distance(row[x], *paper) > printContrast;
+        ink.push_back(n);
+    }
+    // Of the quietest rows, the middle of the widest run of them: the gap
+    // between paragraphs rather than between a sentence's two lines; of
+    // equal runs, the nearest the middle.
+    const long fewest = *std::min_element(ink.begin(), ink.end());
+    int best = middle, widest = 0;
+    for (int from = 0; from < int(ink.size());) {
+        int to = from;
+        while (to < int(ink.size()) && ink[std::size_t(to)] == fewest)
+            ++to;
+        const int centre = middle - reach + (from + to - 1) / 2;
+        if (to > from
+            && (to - from > widest || (to - from == widest && std::abs(centre - middle) < std::abs(best - middle)))) {
+            widest = to - from;
+            best = centre;
         }
+        from = std::max(to, from + 1);
     }
     return best;
 }

@@ -21,10 +21,12 @@ inline constexpr double printMargin = 0.025;
 // the page; the whole page when it has nothing to trim. The print is what
 // stands out from the paper (text, pictures, rules, tinted panels: the
 // paper's colour is the page's commonest light, greyish one) together with the
-// WORDS' boxes (in PAGE's pixels), less specks under 2 mm and less the dark
-// scanner edges, told by their dark colour running in from the page's border
-// along a third of a side or more. Works at any resolution: the dialog asks
-// it of the page drawn small, the importer of the page at 300 dpi.
+// WORDS' boxes (in PAGE's pixels), less specks under 2 mm, less a page
+// number or other small mark with no English word alone in a margin (within
+// 15 % of an edge, 4 % of the longer side from other print), and less the
+// dark scanner edges, told by their dark colour running in from the page's
+// border along a third of a side or more. Works at any resolution: the
+// dialog asks it of the page drawn small, the importer of the page at 300 dpi.
 QRect printedContent(const QImage& page, const std::vector<PrintedWord>& words = {});
 
 // The height of the print as the letters show it: the median height of the
@@ -36,7 +38,8 @@ double letterHeight(const std::vector<PrintedWord>& words);
 // Below this height on screen (pixels), a pupil strains to read the print.
 inline constexpr int minReadableLetters = 14;
 
-// Where to cut a page's print in two, a top and a bottom half: the row of
-// PAGE nearest the middle of CONTENT that crosses the least print, so no
-// line of text is cut through.
+// Where to cut a page's print in two, a top and a bottom half: near the
+// middle of CONTENT, in the widest gap of PAGE's rows that cross the least
+// print, so no line of text is cut through and a sentence's lines stay
+// together.
 int quietestRowNearMiddle(const QImage& page, const QRect& content);

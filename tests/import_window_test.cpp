@@ -169,21 +169,22 @@ TEST(ImportDialog, StartsWithThePrintAsItsBandAndCutsATallPageBetweenItsLines)
     EXPECT_GE(print.bottom(), truth.bottom() - slack);
     EXPECT_LE(print.bottom(), truth.bottom() + dy);
 
-    // Its halves, one press each, meet at a row that crosses no word.
-    auto* top = dialog.findChild<QPushButton*>(QStringLiteral("topHalf"));
-    auto* bottom = dialog.findChild<QPushButton*>(QStringLiteral("bottomHalf"));
-    ASSERT_TRUE(top->isEnabled());
-    QTest::mouseClick(top, Qt::LeftButton);
+    // Its halves, with one press, meet at a row that crosses no word.
+    auto* halves = dialog.findChild<QPushButton*>(QStringLiteral("halves"));
+    ASSERT_TRUE(halves->isEnabled());
+    QTest::mouseClick(halves, Qt::LeftButton);
     const QRect upper = dialog.request().region;
-    QTest::mouseClick(bottom, Qt::LeftButton);
-    const QRect lower = dialog.request().region;
+    const QRect lower = dialog.request().lowerHalf;
     EXPECT_EQ(upper.top(), print.top());
     EXPECT_EQ(lower.bottom(), print.bottom());
     EXPECT_NEAR(upper.bottom(), lower.top(), slack + 1);
     EXPECT_GT(upper.height(), print.height() / 4);
     EXPECT_GT(lower.height(), print.height() / 4);
     for (const PrintedWord& word : readSourcePage(portrait).words)
-        EXPECT_FALSE(word.box.top() < lower.top() && word.box.bottom() > lower.top()) << word.text.toStdString();
+        EXPECT_FALSE(word.box.top() < lower.top() && word.box.bottom() > upper.bottom()) << word.text.toStdString();
+    // Any other band takes the page as one again.
+    drag(view, {60, 80}, {360, 280});
+    EXPECT_EQ(dialog.request().lowerHalf, QRect());
 
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("wholePage")), Qt::LeftButton);
     EXPECT_TRUE(dialog.request().wholePage);
@@ -194,8 +195,7 @@ TEST(ImportDialog, StartsWithThePrintAsItsBandAndCutsATallPageBetweenItsLines)
     // A landscape page whose print fills the paper: the whole of it, and no halves.
     dialog.setSource(QStringLiteral(IMPORT_DIR "/landscape.pdf"));
     EXPECT_EQ(dialog.request().region, QRect(QPoint(), sourcePageSize(QStringLiteral(IMPORT_DIR "/landscape.pdf"))));
-    EXPECT_FALSE(top->isEnabled());
-    EXPECT_FALSE(bottom->isEnabled());
+    EXPECT_FALSE(halves->isEnabled());
 }
 
 class ImportWindow : public testing::Test {
@@ -222,8 +222,8 @@ protected:
     }
     static ImportRequest lesson(const QString& source, const QString& track, int page = 2, int entry = 4)
     {
-        return {.source = source, .page = page, .region = {}, .wholePage = false, .screen = ReadingScreen::Lessons,
-                .entry = entry, .track = track};
+        return {.source = source, .page = page, .region = {}, .wholePage = false, .lowerHalf = {},
+                .screen = ReadingScreen::Lessons, .entry = entry, .track = track};
     }
 
     QTemporaryDir dir;
@@ -281,6 +281,39 @@ TEST_F(ImportWindow, TheStatusSaysWhenThePrintWillBeSmall)
 
     ASSERT_TRUE(window.runImport(lesson(QStringLiteral(IMPORT_DIR "/portrait.pdf"), {}, 1)));
     EXPECT_FALSE(window.statusBar()->currentMessage().contains(QStringLiteral("px reads well")));
+}
+
+TEST_F(ImportWindow, ATallPagesHalvesComeInAsTwoEntriesInOneStepTheRecordingCutAcrossBoth)
+{
+    ImportDialog dialog(ReadingScreen::Lessons, 4);
+    dialog.setSource(book);
+    dialog.findChild<QListWidget*>(QStringLiteral("pageList"))->setCurrentRow(1);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("halves")), Qt::LeftButton);
+    dialog.setTrack(lessonTrack);
+    ASSERT_TRUE(window.runImport(dialog.request())) << reported.join('\n').toStdString();
+    EXPECT_EQ(reported, QStringList());
+
+    const ContentPage* top = window.document().page(ReadingScreen::Lessons, 4);
+    const ContentPage* bottom = window.document().page(ReadingScreen::Lessons, 5);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(top->picture, "2-1.JPG");
+    EXPECT_EQ(bottom->picture, "2-2.JPG");
+    // Every sentence of the page is in one half or the other, each with its clip.
+    EXPECT_FALSE(top->spots.empty());
+    EXPECT_FALSE(bottom->spots.empty());
+    EXPECT_EQ(top->spots.size() + bottom->spots.size(), 13u);
+    for (const ContentPage* page : {top, bottom}) {
+        for (const ContentSpot& spot : page->spots)
+            EXPECT_GT(contents(path(QString::fromStdString(spot.clip))).size(), 1000) << spot.clip;
+    }
+    // Wider than the whole page would be: each half is pictured larger.
+    EXPECT_GT(QImage(path("2-1.JPG")).width(), 434);
+
+    EXPECT_EQ(window.document().undoStack()->count(), 1);
+    window.findChild<QAction*>(QStringLiteral("undo"))->trigger();
+    EXPECT_EQ(written(window.document().page(ReadingScreen::Lessons, 4)), written(&oldPage));
+    EXPECT_EQ(window.document().page(ReadingScreen::Lessons, 5), nullptr);
 }
 
 TEST_F(ImportWindow, ACancelledImportDropsItsResultWhenItComes)

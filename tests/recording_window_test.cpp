@@ -49,7 +49,7 @@ protected:
     void importPage(const QString& track)
     {
         ASSERT_TRUE(window.runImport({.source = book, .page = 2, .region = {}, .wholePage = false,
-                                      .screen = ReadingScreen::Lessons, .entry = 4, .track = track}))
+                                      .lowerHalf = {}, .screen = ReadingScreen::Lessons, .entry = 4, .track = track}))
             << reported.join('\n').toStdString();
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -236,7 +236,8 @@ TEST_F(RecordingWindow, ABookMadePageByPageSavesAndIsExportedOnceEachPagesRecord
 {
     importPage({});
     ASSERT_TRUE(window.runImport({.source = QStringLiteral(IMPORT_DIR "/ten.pdf"), .page = 1, .region = {},
-                                  .screen = ReadingScreen::Lessons, .entry = 5, .track = {}}))
+                                  .wholePage = false, .lowerHalf = {}, .screen = ReadingScreen::Lessons, .entry = 5,
+                                  .track = {}}))
         << reported.join('\n').toStdString();
     const auto entryText = [&](int entry) {
         return window.findChild<QListWidget*>(QStringLiteral("entryList"))->item(entry)->text();

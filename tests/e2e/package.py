@@ -47,8 +47,9 @@ EDITOR_OWN = ["usr/lib/pelomi/pelomi-editor", "usr/bin/pelomi-editor",
 # recognition, the MP3 encoder. (Debian 12's LAME and PulseAudio plug-ins are
 # in gstreamer1.0-plugins-good with the MP3 decoder the pupil's program needs;
 # gstreamer1.0-pulseaudio, now transitional, and lame's own library are not.)
-EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|libpulse|gstreamer1\.0-pulseaudio")
-EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good"]
+# The aligner speaks a page's sentences with libespeak-ng, whose package brings its voices' data.
+EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|libpulse|gstreamer1\.0-pulseaudio|espeak")
+EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good", "libespeak-ng1"]
 COPYRIGHT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging/debian/copyright")
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
