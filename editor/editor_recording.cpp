@@ -3,9 +3,9 @@
 #include "editor/import_dialog.h"
 #include "editor/recording_strip.h"
 #include "editor/sentences.h"
-#include "importer/microphone.h"
 #include "importer/pauses.h"
 #include "platform/files/error.h"
+#include "platform/voice/microphone.h"
 #include "textbook/textbook.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "editor/sentences.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
-#include "importer/microphone.h"
 #include "importer/printed_content.h"
 #include "platform/files/error.h"
 #include "platform/files/pack.h"
 #include "platform/media/picture.h"
+#include "platform/voice/microphone.h"
 #include "textbook/textbook.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/media/clip_player.h"
+#include "practice/practice.h"
 
 TForm2* Form2 = nullptr;
 
@@ -10,6 +11,7 @@ TForm2::TForm2()
     buildScreen(this, Form2Window, Form2Controls);
     control<ComboBox>(this, "ComboBox1")->setEntries(screenEntries(ReadingScreen::Words));
     MediaPlayer1 = control<MediaPlayer>(this, "MediaPlayer1");
+    offerPractice(this, wordContent, page_, *MediaPlayer1);
 }
 
 void TForm2::ComboBox1Change()

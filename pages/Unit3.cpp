@@ -2,6 +2,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/media/clip_player.h"
+#include "practice/practice.h"
 
 TForm3* Form3 = nullptr;
 
@@ -10,6 +11,7 @@ TForm3::TForm3()
     buildScreen(this, Form3Window, Form3Controls);
     control<ComboBox>(this, "ComboBox1")->setEntries(lessonEntries());
     MediaPlayer1 = control<MediaPlayer>(this, "MediaPlayer1");
+    offerPractice(this, lessonContent, page_, *MediaPlayer1);
 }
 
 void TForm3::ComboBox1Change()

@@ -268,6 +268,42 @@ TEST_F(ClipPlayer, OtherSoundFormatsNamedMp3Play)
     }
 }
 
+// Slowed down, a clip takes longer by as much and keeps its pitch; a rate
+// set after a clip was opened waits for the next one.
+TEST_F(ClipPlayer, ARateStretchesTheClipAndKeepsItsPitch)
+{
+    constexpr double shortSeconds = 0.4;
+    for (const double rate : { 1.0, 0.7, 0.5 }) {
+        SCOPED_TRACE(rate);
+        MediaPlayer player(nullptr, testSink);
+        bool ended = false;
+        QObject::connect(&player, &MediaPlayer::notified, [&] { ended = true; });
+        player.setRate(rate);
+        player.setFileName("short.mp3");
+        player.Open();
+        player.setRate(1);
+        EXPECT_NEAR(player.lengthMs(), shortSeconds * 1000, 30);
+        const auto start = Clock::now();
+        player.Play();
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+        std::vector<double> pitches;
+        Clock::time_point first = Clock::time_point::max(), last{};
+        for (const Block& block : Handoffs::since(start)) {
+            if (block.pitch == 0)
+                continue;
+            pitches.push_back(block.pitch);
+            first = std::min(first, block.at);
+            last = std::max(last, block.at);
+        }
+        ASSERT_GT(pitches.size(), 4u);
+        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+        EXPECT_NEAR(pitches[pitches.size() / 2], shortTone, shortTone * 0.03);
+        const double heard = std::chrono::duration<double>(last - first).count();
+        // The last block's time is when it began; a block is some tens of milliseconds.
+        EXPECT_NEAR(heard, shortSeconds / rate, 0.1 + 0.05 / rate) << heard;
+    }
+}
+
 TEST_F(ClipPlayer, AfterAFailedOpenTheNextClipPlays)
 {
     MediaPlayer player(nullptr, testSink);

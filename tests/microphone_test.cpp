@@ -2,9 +2,10 @@
 // whose input is a pipe the test speaks a sentence into between stretches of
 // room noise, the take trimmed to its speech and compared with the sentence;
 // and the refusals when there is no microphone to record from.
-#include "importer/microphone.h"
-#include "importer/pauses.h"
+#include "importer/track.h"
 #include "platform/files/error.h"
+#include "platform/voice/microphone.h"
+#include "platform/voice/speech.h"
 #include "tests/fixtures/import/track_truth.h"
 #include "tests/support/sound_server.h"
 #include "tests/support/test_main.h"

@@ -1,7 +1,8 @@
 // Drives the word and lesson screens as a pupil would, 10 000 clicks and
-// selections in all, on Qt's offscreen platform with a sound output that plays
-// in real time into nothing. In the sanitizer build any memory error or leak
-// fails it; open files and threads must end where they began.
+// selections in all, and 200 pages read on with the page changed meanwhile,
+// on Qt's offscreen platform with a sound output that plays in real time into
+// nothing. In the sanitizer build any memory error or leak fails it; open
+// files, threads and memory must end where they began.
 #include "pages/Unit2.h"
 #include "pages/Unit3.h"
 #include "platform/forms/controls.h"
@@ -9,9 +10,11 @@
 #include "tests/support/event_pump.h"
 #include "tests/support/test_main.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +178,77 @@ TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
     EXPECT_EQ(messages.size(), 2u) << reported.join('\n').toStdString();
     EXPECT_GT(messages[brokenPage], 10);
     EXPECT_GT(messages[missingClip], 10);
+}
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The whole page read on from a right click beside its hotspots, then, after
+// a while, another entry chosen, which ends it: 200 times, on both screens.
+TEST(Soak, TwoHundredPagesReadOnLeaveNothingBehind)
+{
+    reported.clear();
+    Textbook book;
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(book.folder()));
+    {
+        TForm2 words;
+        TForm3 lessons;
+        Form2 = &words;
+        Form3 = &lessons;
+        words.show();
+        lessons.show();
+        std::mt19937 random(20261217);
+        int readings = 0;
+        const auto readOn = [&] {
+            QWidget* screen = readings % 2 ? static_cast<QWidget*>(&lessons) : &words;
+            auto* selector = control<ComboBox>(screen, "ComboBox1");
+            // Unit 1's pages, the lesson page that is a pipe left out.
+            const int entry = screen == &words ? 0 : std::uniform_int_distribution<int>(0, 2)(random);
+            selector->setCurrentIndex(entry + 1);
+            QTest::keyClick(selector, Qt::Key_Up);
+            auto* page = control<QWidget>(screen, "Image1");
+            const QPoint beside(740, 600);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, beside, page->mapToGlobal(beside));
+            QCoreApplication::sendEvent(page, &click);
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+            pumpEvents(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(random)));
+            ++readings;
+        };
+        for (int n = 0; n < 20; ++n)
+            readOn();
+        pumpEvents(500ms);
+        const int files = countEntries("/proc/self/fd");
+        const int threads = countEntries("/proc/self/task");
+        const long resident = residentKb();
+        for (int n = 20; n < 200; ++n)
+            readOn();
+        control<ComboBox>(&words, "ComboBox1")->setCurrentIndex(2);
+        QTest::keyClick(control<ComboBox>(&words, "ComboBox1"), Qt::Key_Up);
+        pumpEvents(500ms);
+        std::printf("%d pages read on; open files %d -> %d, threads %d -> %d, resident %ld -> %ld kB\n", readings,
+                    files, countEntries("/proc/self/fd"), threads, countEntries("/proc/self/task"), resident,
+                    residentKb());
+        EXPECT_LE(countEntries("/proc/self/fd"), files + 2);
+        EXPECT_LE(countEntries("/proc/self/task"), threads + 8);
+        // A clip's pipeline left behind would cost some hundreds of kilobytes each.
+        EXPECT_LE(residentKb(), resident + 4096);
+        Form2 = nullptr;
+        Form3 = nullptr;
+    }
+    QDir::setCurrent(startFolder);
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 
 const TestMain testMain({

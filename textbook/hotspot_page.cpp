@@ -90,3 +90,15 @@ void clickHotspot(const ContentTable& table, const PageView& view, int hotspot, 
     player.Open();
     player.Play();
 }
+
+std::vector<PageSpot> pageSpots(const ContentTable& table, const PageView& view)
+{
+    const FoundRow found = findRow(table, view.selectedIndex());
+    std::vector<PageSpot> spots;
+    if (!found.row)
+        return spots;
+    for (const HotspotCell& cell : found.row->cells)
+        if (cell.clip)
+            spots.push_back({cell.hotspot, QString::fromUtf8(cell.clip)});
+    return spots;
+}

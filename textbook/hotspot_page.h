@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <optional>
 #include <span>
+#include <vector>
 
 class MediaPlayer;
 
@@ -80,3 +82,14 @@ void selectPage(const ContentTable& table, PageView& view);
 // A hotspot was clicked: play its clip for the index selected now, if any.
 // The row is looked up afresh, from the content file too, as at a selection.
 void clickHotspot(const ContentTable& table, const PageView& view, int hotspot, MediaPlayer& player);
+
+// A hotspot of the page selected now that plays a clip, and the clip.
+struct PageSpot {
+    int hotspot;
+    QString clip;
+};
+
+// The selected page's hotspots that play a clip, in the page's reading order
+// (its row's order), looked up afresh as a click looks its row up. Empty when
+// the selection has no page.
+std::vector<PageSpot> pageSpots(const ContentTable& table, const PageView& view);

@@ -29,7 +29,7 @@ namespace {
     F(gst_plugin_feature_get_rank) F(gst_plugin_feature_set_rank) F(gst_plugin_feature_list_free) \
     F(gst_mini_object_unref) F(gst_object_unref) F(gst_object_ref_sink)                          \
     F(gst_element_factory_make) F(gst_parse_bin_from_description) F(gst_element_set_state)       \
-    F(gst_element_get_bus) F(gst_element_seek_simple) F(gst_bus_timed_pop_filtered)              \
+    F(gst_element_get_bus) F(gst_element_seek_simple) F(gst_element_seek) F(gst_element_query_duration) F(gst_bus_timed_pop_filtered)              \
     F(gst_bus_pop_filtered) F(gst_bus_get_pollfd) F(gst_message_parse_error)                     \
     F(g_object_set) F(g_object_get) F(g_error_free)
 
@@ -160,7 +160,18 @@ FileDescriptor inMemory(const QByteArray& data)
     return file;
 }
 
-Element makePipeline(const FileDescriptor& clip, const QString& sinkDescription)
+// Played at another speed, a voice keeps its pitch through scaletempo, which
+// stretches the sound in time rather than resampling it.
+void keepPitch(GstElement* playbin)
+{
+    const GStreamer& gst = gstreamer();
+    GstElement* stretch = gst.gst_element_factory_make("scaletempo", nullptr);
+    if (!stretch)
+        throw Error("The media system has no scaletempo: install gstreamer1.0-plugins-good.");
+    gst.g_object_set(playbin, "audio-filter", stretch, nullptr);
+}
+
+Element makePipeline(const FileDescriptor& clip, const QString& sinkDescription, double rate)
 {
     MediaPlayer::initialise();
     const GStreamer& gst = gstreamer();
@@ -174,6 +185,8 @@ Element makePipeline(const FileDescriptor& clip, const QString& sinkDescription)
     Element pipeline(static_cast<GstElement*>(gst.gst_object_ref_sink(playbin)));
     gst.g_object_set(playbin, "uri", uri.constData(), "flags", playAudio | playSoftVolume,
         "audio-sink", makeAudioSink(sinkDescription), nullptr);
+    if (rate != 1)
+        keepPitch(playbin);
     return pipeline;
 }
 
@@ -207,13 +220,26 @@ void requireSound(GstElement* pipeline)
         throw Error("The file holds no sound.");
 }
 
+// To the clip's start; at another rate than its own, that rate is set by the
+// same seek, and is exact, not snapped to a key unit.
+bool seekToStart(GstElement* pipeline, double rate)
+{
+    const GStreamer& gst = gstreamer();
+    if (rate == 1)
+        return gst.gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
+    return gst.gst_element_seek(pipeline, rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
 } // namespace
 
 struct MediaPlayer::Clip {
-    explicit Clip(const QByteArray& data, const QString& sinkDescription)
+    Clip(const QByteArray& data, const QString& sinkDescription, double rate)
         : file(inMemory(data))
-        , pipeline(makePipeline(file, sinkDescription).release())
+        , pipeline(makePipeline(file, sinkDescription, rate).release())
         , bus(gstreamer().gst_element_get_bus(pipeline))
+        , rate(rate)
     {
     }
     Clip(const Clip&) = delete;
@@ -232,6 +258,7 @@ struct MediaPlayer::Clip {
     GstElement* pipeline;
     GstBus* bus;
     std::unique_ptr<QSocketNotifier> busWatch;
+    double rate;
 };
 
 MediaPlayer::MediaPlayer(QObject* parent, QString audioSink)
@@ -271,7 +298,7 @@ static QByteArray silentMp3()
 void MediaPlayer::warmUp()
 {
     try {
-        const Clip silence(silentMp3(), {});
+        const Clip silence(silentMp3(), {}, 1);
         pause(silence.pipeline, silence.bus);
     } catch (const ::Error&) {
         // Nothing to ready: the first click will say what is wrong.
@@ -291,7 +318,7 @@ void MediaPlayer::openData(const QByteArray& data, const QString& name)
 {
     Close();
     try {
-        auto clip = std::make_unique<Clip>(data, audioSink_);
+        auto clip = std::make_unique<Clip>(data, audioSink_, rate_);
         pause(clip->pipeline, clip->bus);
         requireSound(clip->pipeline);
         clip_ = std::move(clip);
@@ -319,14 +346,21 @@ void MediaPlayer::Play()
         fail(NotOpen, QStringLiteral("No clip is open."));
         return;
     }
-    const auto toStart = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT);
-    if (!gst.gst_element_seek_simple(clip_->pipeline, GST_FORMAT_TIME, toStart, 0)
+    if (!seekToStart(clip_->pipeline, clip_->rate)
         || gst.gst_element_set_state(clip_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         const Message message(gst.gst_bus_pop_filtered(clip_->bus, GST_MESSAGE_ERROR));
         fail(PlaybackFailed, message ? messageText(message.get()) : QStringLiteral("The clip could not be played."));
         return;
     }
     succeed();
+}
+
+qint64 MediaPlayer::lengthMs() const
+{
+    gint64 length = 0;
+    if (!clip_ || !gstreamer().gst_element_query_duration(clip_->pipeline, GST_FORMAT_TIME, &length))
+        return 0;
+    return length / GST_MSECOND;
 }
 
 void MediaPlayer::Close()

@@ -25,6 +25,11 @@ public:
     void setShareable(bool shareable) { shareable_ = shareable; }
     void setWait(bool wait) { wait_ = wait; }
     void setNotify(bool notify) { notify_ = notify; }
+    // The speed of the clips opened from now on, 1 being their own; any other
+    // keeps the voice's pitch (GStreamer's scaletempo). Clips already open
+    // keep theirs.
+    void setRate(double rate) { rate_ = rate; }
+    double rate() const { return rate_; }
 
     // Closes any open clip, then opens fileName(): reads the whole file (see
     // readWholeFile) and has the media system open it from memory. On failure
@@ -41,6 +46,9 @@ public:
     void Close();
 
     bool isOpen() const;
+    // How long the open clip lasts at its own speed, in milliseconds; 0 when
+    // none is open or the media system cannot tell.
+    qint64 lengthMs() const;
     // Values of Error(); errorText() says more.
     enum ErrorCode { NoError = 0, NotOpen, OpenFailed, PlaybackFailed };
     int Error() const { return error_; }
@@ -75,6 +83,7 @@ private:
     bool shareable_ = false;
     bool wait_ = true;
     bool notify_ = true;
+    double rate_ = 1;
     int error_ = 0;
     QString errorText_;
 };

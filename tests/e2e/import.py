@@ -29,7 +29,7 @@ def run(program, editor, book, content):
                                "--track", os.path.join(book, "lesson-track.mp3"), folder],
                               capture_output=True, text=True, timeout=120)
         check(made.returncode == 0, "pelomi-editor --import makes the page")
-        spots = [SPOT.match(line).groups() for line in made.stdout.splitlines()]
+        spots = [SPOT.match(line).groups() for line in made.stdout.splitlines() if line.startswith("spot ")]
         check(len(spots) >= 10, "the page has its sentences as hotspots: %d" % len(spots))
         clips = clip_envelopes(folder, [clip for *_, clip, _ in spots], workdir)
 

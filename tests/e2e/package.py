@@ -32,7 +32,7 @@ DEMO = "usr/share/pelomi/demo"
 # build tree lays it out beside the executable (glob patterns). The private
 # folder holds the same files under the same names.
 PUPIL_FILES = [
-    "pelomi", "pelomi-player",
+    "pelomi", "pelomi-player", "pelomi-microphone.so",
     "game2.swf",
     "ruffle/ruffle.js", "ruffle/core.ruffle.*.js", "ruffle/*.wasm", "ruffle/LICENSE*",
 ]
@@ -48,8 +48,12 @@ EDITOR_OWN = ["usr/lib/pelomi/pelomi-editor", "usr/bin/pelomi-editor",
 # in gstreamer1.0-plugins-good with the MP3 decoder the pupil's program needs;
 # gstreamer1.0-pulseaudio, now transitional, and lame's own library are not.)
 # The aligner speaks a page's sentences with libespeak-ng, whose package brings its voices' data.
-EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|libpulse|gstreamer1\.0-pulseaudio|espeak")
+EDITOR_ONLY_DEPENDS = re.compile(r"poppler|tesseract|lame|gstreamer1\.0-pulseaudio|espeak")
 EDITOR_RUN_DEPENDS = ["tesseract-ocr-eng", "gstreamer1.0-plugins-good", "libespeak-ng1"]
+# What the pupil's program needs to say a clip after it: the sound server's
+# client library, which its microphone module links, and the PulseAudio
+# source in GStreamer's good plug-ins.
+PUPIL_MICROPHONE_DEPENDS = ["libpulse0", "gstreamer1.0-plugins-good"]
 COPYRIGHT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../packaging/debian/copyright")
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
@@ -141,6 +145,9 @@ def check_split(pupil_root, editor_root, debs):
     editor_depends = [d.strip() for d in editor_fields["Depends"].split(",")]
     check(not [d for d in pupil_depends if EDITOR_ONLY_DEPENDS.search(d)],
           "pelomi depends on nothing only the editor needs (Depends: %s)" % pupil_fields["Depends"])
+    pupil_names = [re.split(r"[ (]", d)[0] for d in pupil_depends]
+    check(all(name in pupil_names for name in PUPIL_MICROPHONE_DEPENDS),
+          "pelomi depends on %s (Depends: %s)" % (", ".join(PUPIL_MICROPHONE_DEPENDS), pupil_fields["Depends"]))
     check("pelomi (= %s)" % pupil_fields["Version"] in editor_depends,
           "pelomi-editor depends on pelomi (= %s) (Depends: %s)" % (pupil_fields["Version"], editor_fields["Depends"]))
     names = [re.split(r"[ (]", d)[0] for d in editor_depends]

@@ -1,4 +1,4 @@
-#include "importer/media.h"
+#include "platform/voice/media.h"
 
 #include "platform/files/error.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The importer's own way with GStreamer, shared by the track's decoder and
-// encoder and the microphone: the media system started once, pipelines
+// A way with GStreamer for those who link it (the microphone, and the
+// importer's track decoder and encoder): the media system started once, pipelines
 // built of factory elements, raw sound in the importer's format.
 
 #include <gst/app/gstappsink.h>

@@ -1,6 +1,6 @@
-#include "importer/microphone.h"
+#include "platform/voice/microphone.h"
 
-#include "importer/media.h"
+#include "platform/voice/media.h"
 #include "platform/files/error.h"
 
 #include <pulse/pulseaudio.h>
@@ -25,7 +25,7 @@ constexpr auto answerTime = std::chrono::seconds(1);
 constexpr auto openTime = std::chrono::seconds(2);
 // Sound reaches the recording some tens of milliseconds after it is heard.
 constexpr auto catchUpTime = std::chrono::milliseconds(300);
-constexpr const char* clientName = "Pelomi editor";
+constexpr const char* clientName = "Pelomi";
 
 Error noMicrophone(const std::string& reason) { return Error("No microphone: " + reason); }
 
@@ -256,3 +256,13 @@ Track Microphone::stop()
 }
 
 bool Microphone::isRecording() const { return bool(recording_); }
+
+std::string Microphone::missing() const
+{
+    try {
+        microphoneSource(device_.toStdString());
+    } catch (const Error& refusal) {
+        return refusal.what();
+    }
+    return {};
+}

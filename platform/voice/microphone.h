@@ -1,13 +1,14 @@
 #pragma once
 
-#include "importer/track.h"
+#include "platform/voice/sound.h"
 
 #include <QString>
 
 #include <memory>
+#include <string>
 
-// A teacher's own recording of a hotspot's clip, from the desktop's
-// microphone through the sound server (PulseAudio, or PipeWire's stand-in
+// A voice recorded from the desktop's microphone (a teacher's clip, a
+// pupil's take) through the sound server (PulseAudio, or PipeWire's stand-in
 // for it). While it records, GStreamer's thread gathers the sound; stop()
 // hands it over as a track at trackRate. A take longer than longestTrack
 // keeps its first longestTrack samples.
@@ -31,6 +32,10 @@ public:
     // was running. Throws Error when the recording failed on its way.
     Track stop();
     bool isRecording() const;
+
+    // Why start() would refuse now, in its words, or empty when there is a
+    // microphone to record from.
+    std::string missing() const;
 
 private:
     struct Recording;
