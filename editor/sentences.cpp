@@ -57,33 +57,6 @@ std::vector<int> sentenceWeights(const std::vector<ContentSpot>& spots)
     return weights;
 }
 
-ContentPage withSentenceSplit(const ContentPage& page, int spot, const std::string& clip)
-{
-    const Sentences sentences = sentencesOf(page.spots);
-    const std::vector<int>& pieces = sentences.spots.at(std::size_t(sentences.of.at(std::size_t(spot))));
-    ContentPage split = page;
-    for (const int piece : pieces)
-        if (piece >= spot && pieces.front() != spot)
-            split.spots[std::size_t(piece)].clip = clip;
-    return split;
-}
-
-ContentPage withSentencesJoined(const ContentPage& page, const std::vector<int>& spots)
-{
-    const Sentences sentences = sentencesOf(page.spots);
-    const std::vector<int> pieces = wholeSentences(sentences, spots);
-    ContentPage joined = page;
-    if (pieces.empty())
-        return joined;
-    // Hotspots drawn by hand have no clip yet: the sentence then gets a name of its own.
-    const auto named = std::ranges::find_if(pieces, [&](int piece) { return !page.spots[std::size_t(piece)].clip.empty(); });
-    const std::string clip = named != pieces.end() ? page.spots[std::size_t(*named)].clip
-                                                   : freeClipName(page, sentences.of[std::size_t(pieces.front())]);
-    for (const int piece : pieces)
-        joined.spots[std::size_t(piece)].clip = clip;
-    return joined;
-}
-
 std::string freeClipName(const ContentPage& page, int sentence)
 {
     const QString picture = QString::fromStdString(page.picture);

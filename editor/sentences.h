@@ -3,8 +3,8 @@
 // The sentences of a page, which a lesson page is made of: the hotspots that
 // name one clip are one sentence, printed over several lines, one hotspot per
 // line piece. A hotspot without a clip is a sentence of its own. The content
-// file knows only hotspots; these helpers read the sentences off them and
-// make the pages a split or a join gives, as plain values.
+// file knows only hotspots; these helpers read the sentences off them, as
+// plain values.
 
 #include "textbook/content_file.h"
 
@@ -29,15 +29,6 @@ std::vector<int> wholeSentences(const Sentences& sentences, const std::vector<in
 // text, line by line, so its area over the square of the page's lowest box
 // height stands in for its length.
 std::vector<int> sentenceWeights(const std::vector<ContentSpot>& spots);
-
-// The page with the sentence of hotspot SPOT split before it: that hotspot
-// and the sentence's later ones become a sentence of their own, naming
-// CLIP. The page as it was when SPOT is its sentence's first hotspot.
-ContentPage withSentenceSplit(const ContentPage& page, int spot, const std::string& clip);
-
-// The page with the sentences of these hotspots made one, naming the clip of
-// the first of them that has one (in the page's order), or else a new name.
-ContentPage withSentencesJoined(const ContentPage& page, const std::vector<int>& spots);
 
 // The clip name, after the page's picture, for a new sentence: the first of
 // the picture's names from the sentence's place on (2-1-3.mp3 for the third)
