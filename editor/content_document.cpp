@@ -297,6 +297,6 @@ bool samePage(const ContentPage& a, const ContentPage& b)
 {
     return a.picture == b.picture
            && std::ranges::equal(a.spots, b.spots, [](const ContentSpot& x, const ContentSpot& y) {
-                  return x.rect == y.rect && x.clip == y.clip;
+                  return x.rect == y.rect && x.clip == y.clip && x.text == y.text;
               });
 }

@@ -89,7 +89,7 @@ private:
 // value, the rest without regard to case.
 bool naturalLess(const QString& a, const QString& b);
 
-// Whether two pages show the same: their picture, and their hotspots' places and clips.
+// Whether two pages show the same: their picture, and their hotspots' places, clips and texts.
 bool samePage(const ContentPage& a, const ContentPage& b);
 
 // "还缺 2 个录音 (2 still to be recorded): a.mp3, b.mp3", the one line

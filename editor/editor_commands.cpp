@@ -387,8 +387,10 @@ void EditorWindow::copyChosen()
     const std::vector<ContentSpot> spots = shownSpots();
     ContentFile copied;
     copied.pages.push_back({screen(), entry(), shownPicture().toStdString()});
-    for (int spot : selection_.spots())
-        copied.pages.back().spots.push_back({spots.at(std::size_t(spot)).rect, spots.at(std::size_t(spot)).clip});
+    for (int spot : selection_.spots()) {
+        const ContentSpot& chosen = spots.at(std::size_t(spot));
+        copied.pages.back().spots.push_back({chosen.rect, chosen.clip, chosen.text});
+    }
     const QByteArray text = QByteArray::fromStdString(writeContentFile(copied));
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(hotspotsType), text);
@@ -429,7 +431,7 @@ bool EditorWindow::addSpots(const QString& what, std::vector<ContentSpot> spots)
     }
     std::vector<Rect> taken = rectsOf(page->spots);
     for (ContentSpot& spot : spots) {
-        spot = {freePlace(spot.rect, taken, canvas_->area()), spot.clip};  // written as new lines
+        spot = {freePlace(spot.rect, taken, canvas_->area()), spot.clip, spot.text};  // written as new lines
         taken.push_back(spot.rect);
     }
     const int first = int(page->spots.size());

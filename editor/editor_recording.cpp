@@ -2,6 +2,7 @@
 
 #include "editor/import_dialog.h"
 #include "editor/recording_strip.h"
+#include "editor/sentences.h"
 #include "importer/pauses.h"
 #include "platform/files/error.h"
 #include "platform/voice/microphone.h"
@@ -58,7 +59,7 @@ void EditorWindow::showRecording(EntryKey entry, RecordingPtr recording)
 void EditorWindow::showStrip()
 {
     const RecordingPtr recording = shownRecording();
-    strip_->setRecording(recording, recording ? segmentSpots(*recording, shownSpots()) : std::vector<int>{});
+    strip_->setRecording(recording, recording ? segmentSentences(*recording, shownSpots()) : std::vector<int>{});
     strip_->setVisible(recording != nullptr);
 }
 
@@ -110,20 +111,25 @@ bool EditorWindow::importRecording(const QString& path)
         auto track = std::make_shared<const Track>(decodeTrack(path));
         std::vector<Span> spans;
         try {
-            spans = splitTrack(*track, spotWeights(page->spots));
+            spans = splitTrack(*track, sentenceWeights(page->spots));
         } catch (const Error& e) {
             throw Error("\"" + path.toStdString() + "\": " + e.what());
         }
+        // One clip per sentence, named after the page, for all of its hotspots.
+        const Sentences sentences = sentencesOf(page->spots);
         ContentPage named = *page;
         NamedFiles clips;
+        std::vector<QString> names;
         const QString picture = QString::fromStdString(page->picture);
         for (std::size_t k = 0; k < spans.size(); ++k) {
             const QString name = pageClipName(picture, int(k) + 1);
-            named.spots[k].clip = name.toStdString();
+            for (const int spot : sentences.spots[k])
+                named.spots[std::size_t(spot)].clip = name.toStdString();
+            names.push_back(name);
             clips.emplace_back(name, encodeMp3(*track, spans[k].begin, spans[k].end));
         }
         auto recording = std::make_shared<const PageRecording>(
-            PageRecording{path, std::move(track), std::move(spans), clipNames(named)});
+            PageRecording{path, std::move(track), std::move(spans), std::move(names)});
         return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(), std::move(recording),
                                clips, std::move(named));
     } catch (const Error& e) {
@@ -221,8 +227,10 @@ void EditorWindow::finishRecording()
         const Track take = microphone->stop();
         const Span speech = speechSpan(take);
         const QString name = ownClipName(*page, recordedSpot_);
+        // The take is the clip of the hotspot's whole sentence.
         ContentPage named = *page;
-        named.spots[std::size_t(recordedSpot_)].clip = name.toStdString();
+        for (const int spot : wholeSentences(sentencesOf(page->spots), {recordedSpot_}))
+            named.spots[std::size_t(spot)].clip = name.toStdString();
         if (changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_, recordingOf(recordedEntry_),
                             {{name, encodeMp3(take, speech.begin, speech.end)}}, std::move(named)))
             playStretch(take, speech, name);
@@ -232,18 +240,13 @@ void EditorWindow::finishRecording()
 }
 
 // The hotspot's own clip name: the one it has if that is named after its
-// picture, or else the first of the picture's names from its place on that no
-// other hotspot of the page uses.
+// picture, or else the first of the picture's names from its sentence's place
+// on that no hotspot of the page uses.
 QString EditorWindow::ownClipName(const ContentPage& page, int spot) const
 {
     const QString picture = QString::fromStdString(page.picture);
     const QString current = QString::fromStdString(page.spots[std::size_t(spot)].clip);
     if (isPageClip(picture, current))
         return current;
-    for (int number = spot + 1;; ++number) {
-        const std::string name = pageClipName(picture, number).toStdString();
-        if (std::none_of(page.spots.begin(), page.spots.end(),
-                         [&](const ContentSpot& other) { return other.clip == name; }))
-            return QString::fromStdString(name);
-    }
+    return QString::fromStdString(freeClipName(page, sentencesOf(page.spots).of[std::size_t(spot)]));
 }

@@ -4,6 +4,7 @@
 #include "editor/import_dialog.h"
 #include "editor/page_canvas.h"
 #include "editor/recording_strip.h"
+#include "editor/sentences.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/printed_content.h"
@@ -425,7 +426,8 @@ void EditorWindow::refresh()
     const bool editable = document_.isOpen() && !builtIn;
     const QString name = shownPicture();
     canvas_->setPicture(picture(name));
-    canvas_->setSpots(rectsOf(shownSpots()));
+    const std::vector<ContentSpot> spots = shownSpots();
+    canvas_->setSpots(rectsOf(spots), sentencesOf(spots).of);
     canvas_->setEditable(editable && page);
     showStrip();
     fill(pictureBox_, QStringLiteral("— 选择图片 (choose) —"), pictureNames_, name);
@@ -444,15 +446,19 @@ void EditorWindow::refresh()
     refreshSpots();
 }
 
+// A row per hotspot: its sentence's number, its printed text where it is
+// known (its place otherwise), and its clip.
 void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
+    const Sentences sentences = sentencesOf(spots);
     QStringList rows;
     for (std::size_t k = 0; k < spots.size(); ++k)
         rows << QStringLiteral("%1  %2  %3")
-                    .arg(k + 1)
-                    .arg(rectText(spots[k].rect), spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
-                                                                        : QString::fromStdString(spots[k].clip));
+                    .arg(sentences.of[k] + 1)
+                    .arg(spots[k].text.empty() ? rectText(spots[k].rect) : QString::fromStdString(spots[k].text),
+                         spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
+                                               : QString::fromStdString(spots[k].clip));
     {
         const QSignalBlocker quiet(spotList_);
         setRows(spotList_, rows);
@@ -672,7 +678,7 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
     const QString what = QStringLiteral("导入页面 (import a page)");
     QUndoStack* undo = document_.undoStack();
     undo->beginMacro(what);
-    int kept = 0, proposed = 0;
+    int clips = 0, spots = 0, proposed = 0;
     const ImportedPage* smallest = nullptr;
     QStringList warnings;
     for (const ImportedPage& imported : pages) {
@@ -682,9 +688,10 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
         else
             changeRecording(what, entry,
                             std::make_shared<const PageRecording>(PageRecording{request.track,
-                                std::make_shared<const Track>(imported.track), imported.spans, clipNames(imported.page)}),
+                                std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
                             {}, imported.page);
-        kept += int(imported.page.spots.size());
+        clips += int(imported.clips.size());
+        spots += int(imported.page.spots.size());
         proposed += imported.proposed;
         if (smallPrint(imported) && (!smallest || imported.letters < smallest->letters))
             smallest = &imported;
@@ -692,10 +699,10 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
             warnings << imported.warning;
     }
     undo->endMacro();
-    QString done = proposed > kept
-                       ? QStringLiteral("已导入 %1 个热点；找到 %2 个，一页最多 %3 个 (%1 hotspots imported of %2 found)")
-                             .arg(kept).arg(proposed).arg(maxPageHotspots)
-                       : QStringLiteral("已导入 %1 个热点 (hotspots imported)").arg(kept);
+    QString done = QStringLiteral("已导入 %1 个录音的 %2 个热点 (%2 hotspots for %1 clips imported)").arg(clips).arg(spots);
+    if (proposed > clips)
+        done += QStringLiteral("；找到 %1 个，一页最多 %2 个热点 (of %1 found: a page holds %2 hotspots)")
+                    .arg(proposed).arg(maxPageHotspots);
     if (smallest)
         done += QStringLiteral("。字会很小：字母约 %1 像素高，%2 像素才好读；可以只导入页面的一部分，或把长页分成上下两半导入两个条目 "
                                "(the print will be small: letters %1 px tall, %2 px reads well; import a part of the "

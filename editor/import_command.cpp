@@ -110,16 +110,15 @@ void openFolder(ContentDocument& document, const QString& folder)
 
 void print(const ImportedPage& imported)
 {
-    for (std::size_t k = 0; k < imported.page.spots.size(); ++k) {
-        const ContentSpot& spot = imported.page.spots[k];
+    for (const ContentSpot& spot : imported.page.spots) {
         const Rect& r = spot.rect;
-        std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height,
-                    spot.clip.c_str(), imported.texts[k].toUtf8().constData());
+        std::printf("spot %d,%d,%d,%d %s %s\n", r.left, r.top, r.width, r.height, spot.clip.c_str(),
+                    spot.text.c_str());
     }
     // The clips a teacher should hear, after the page they belong to.
     for (std::size_t k = 0; k < imported.doubts.size(); ++k)
         if (imported.doubts[k] != Doubt::none)
-            std::printf("doubt %s %s\n", imported.page.spots[k].clip.c_str(), doubtText(imported.doubts[k]));
+            std::printf("doubt %s %s\n", imported.clips[k].toUtf8().constData(), doubtText(imported.doubts[k]));
 }
 
 
@@ -151,9 +150,11 @@ int importCommand(int argc, char** argv)
     print(imported);
     if (!imported.warning.isEmpty())
         std::fprintf(stderr, "pelomi-editor: %s\n", imported.warning.toUtf8().constData());
-    if (imported.proposed > maxPageHotspots)
-        std::fprintf(stderr, "pelomi-editor: %d hotspots were found; a page holds %d, so the first %d are kept.\n",
-                     imported.proposed, maxPageHotspots, maxPageHotspots);
+    if (const int kept = int(imported.clips.size()); imported.proposed > kept)
+        std::fprintf(stderr,
+                     "pelomi-editor: %d sentences or words were found; a page holds %d hotspots, so the first %d, "
+                     "in %zu hotspots, are kept.\n",
+                     imported.proposed, maxPageHotspots, kept, imported.page.spots.size());
     if (smallPrint(imported))
         std::fprintf(stderr, "pelomi-editor: the print will be small on screen, its letters %.0f px tall (%d px reads "
                      "well): import a part of the page with --region, or a tall page as two entries, its top half "

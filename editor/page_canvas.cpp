@@ -56,11 +56,15 @@ void PageCanvas::setPicture(const QImage& picture)
     setZoom(zoom_);
 }
 
-void PageCanvas::setSpots(const std::vector<Rect>& spots)
+void PageCanvas::setSpots(const std::vector<Rect>& spots, const std::vector<int>& sentences)
 {
-    if (spots == spots_)
+    std::vector<int> numbers = sentences;
+    for (std::size_t k = numbers.size(); k < spots.size(); ++k)
+        numbers.push_back(int(k));
+    if (spots == spots_ && numbers == sentences_)
         return;
     spots_ = spots;
+    sentences_ = std::move(numbers);
     update();
 }
 
@@ -149,11 +153,12 @@ void PageCanvas::paintSpot(QPainter& painter, int spot, QPoint movedBy)
     const QRect r = onCanvas(resized ? dragged() : toQRect(spots_[std::size_t(spot)]).translated(movedBy));
     const QColor colour = !editable_ ? QColor(120, 120, 120)
                           : chosen   ? (hasFocus() ? QColor(230, 60, 30) : QColor(200, 120, 100))
-                                     : spotColour(spot);
+                                     : spotColour(sentences_[std::size_t(spot)]);
     painter.fillRect(r, QColor(colour.red(), colour.green(), colour.blue(), chosen ? 70 : 40));
     painter.setPen(QPen(colour, chosen ? 2 : 1));
     painter.drawRect(r.adjusted(0, 0, -1, -1));
-    painter.drawText(r.adjusted(3, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(spot + 1));
+    painter.drawText(r.adjusted(3, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     QString::number(sentences_[std::size_t(spot)] + 1));
     if (chosen && editable_ && selection_.spots().size() == 1)
         for (int corner = 0; corner < 4; ++corner)
             painter.fillRect(QRect(cornerOf(r, corner) - QPoint(handle, handle), QSize(2 * handle, 2 * handle)),

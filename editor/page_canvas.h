@@ -10,8 +10,9 @@
 
 class SpotSelection;
 
-// A page picture with its hotspot rectangles over it, numbered from 1, at a
-// zoom; the rectangles of the shared selection are marked. With the mouse:
+// A page picture with its hotspot rectangles over it at a zoom, each with the
+// number (from 1) and colour of its sentence, which its pieces share; the
+// rectangles of the shared selection are marked. With the mouse:
 // drag on the picture to draw a rectangle; click a rectangle to choose it,
 // Shift+click to add it to the chosen or take it away, Shift+drag (from
 // anywhere) to add every rectangle the band touches; drag a chosen rectangle
@@ -26,7 +27,8 @@ public:
     explicit PageCanvas(SpotSelection& selection, QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture);
-    void setSpots(const std::vector<Rect>& spots);
+    // SENTENCES: each rectangle's sentence; none: each its own.
+    void setSpots(const std::vector<Rect>& spots, const std::vector<int>& sentences = {});
     // Built-in pages are shown, not changed.
     void setEditable(bool editable);
     const std::vector<Rect>& spots() const { return spots_; }
@@ -85,6 +87,7 @@ private:
     QImage picture_;
     QImage shown_;  // the picture made smaller, below 100 %
     std::vector<Rect> spots_;
+    std::vector<int> sentences_;
     bool editable_ = true;
     double zoom_ = 1;
     Drag drag_ = Drag::None;

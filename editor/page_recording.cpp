@@ -1,5 +1,6 @@
 #include "editor/page_recording.h"
 
+#include "editor/sentences.h"
 #include "platform/files/error.h"
 
 #include <QDir>
@@ -29,36 +30,16 @@ std::vector<Span> withDivider(std::vector<Span> spans, int divider, qint64 at, i
     return spans;
 }
 
-std::vector<QString> clipNames(const ContentPage& page)
+std::vector<int> segmentSentences(const PageRecording& recording, const std::vector<ContentSpot>& spots)
 {
-    std::vector<QString> names;
-    for (const ContentSpot& spot : page.spots)
-        names.push_back(QString::fromStdString(spot.clip));
-    return names;
-}
-
-std::vector<int> segmentSpots(const PageRecording& recording, const std::vector<ContentSpot>& spots)
-{
+    const Sentences sentences = sentencesOf(spots);
     std::vector<int> owners;
     for (const QString& clip : recording.clips) {
         const auto owner = std::find_if(spots.begin(), spots.end(),
                                         [&](const ContentSpot& spot) { return QString::fromStdString(spot.clip) == clip; });
-        owners.push_back(owner == spots.end() ? -1 : int(owner - spots.begin()));
+        owners.push_back(owner == spots.end() ? -1 : sentences.of[std::size_t(owner - spots.begin())]);
     }
     return owners;
-}
-
-std::vector<int> spotWeights(const std::vector<ContentSpot>& spots)
-{
-    int lowest = 0;
-    for (const ContentSpot& spot : spots)
-        lowest = lowest == 0 ? spot.rect.height : std::min(lowest, spot.rect.height);
-    std::vector<int> weights;
-    for (const ContentSpot& spot : spots) {
-        const double lines = double(spot.rect.width) * spot.rect.height / (double(lowest) * lowest);
-        weights.push_back(std::max(1, int(std::lround(10 * lines))));
-    }
-    return weights;
 }
 
 QString clipsNotWritten(const QString& why)

@@ -19,7 +19,7 @@
 struct PageRecording {
     QString source;                      // the file the track was read from
     std::shared_ptr<const Track> track;
-    std::vector<Span> spans;             // each hotspot's clip, in the page's order when cut...
+    std::vector<Span> spans;             // each sentence's clip, in the page's order when cut...
     std::vector<QString> clips;          // ...and the clip file each is written as
 };
 // A recording never changes once made: each step makes a new one, and the
@@ -40,16 +40,11 @@ qint64 dividerPosition(const std::vector<Span>& spans, int divider);
 // The spans with divider D put at AT: span D ends there and span D + 1 begins
 // there, each keeping at least shortestClipSeconds at the track's rate.
 std::vector<Span> withDivider(std::vector<Span> spans, int divider, qint64 at, int rate);
-// The page's clips, hotspot by hotspot.
-std::vector<QString> clipNames(const ContentPage& page);
-// The hotspot of the page that plays each segment's clip (-1: none does), by
-// the clips' names: hotspots drawn, removed or moved in the list since the
-// recording was cut do not give a segment to another hotspot.
-std::vector<int> segmentSpots(const PageRecording& recording, const std::vector<ContentSpot>& spots);
-// The hotspots' share of a recording when they have no text: a sentence's
-// box grows with its text, line by line, so its area over the square of the
-// lowest box's height stands in for its length.
-std::vector<int> spotWeights(const std::vector<ContentSpot>& spots);
+// The sentence of the page (see sentences.h) whose hotspots play each
+// segment's clip (-1: none does), by the clips' names: hotspots drawn,
+// removed or moved in the list since the recording was cut do not give a
+// segment to another sentence.
+std::vector<int> segmentSentences(const PageRecording& recording, const std::vector<ContentSpot>& spots);
 
 // The message when clip files cannot be written, and why.
 QString clipsNotWritten(const QString& why);

@@ -22,11 +22,11 @@ RecordingStrip::RecordingStrip(QWidget* parent)
     setMinimumHeight(60);
 }
 
-void RecordingStrip::setRecording(RecordingPtr recording, std::vector<int> spots)
+void RecordingStrip::setRecording(RecordingPtr recording, std::vector<int> sentences)
 {
     const bool sameTrack = recording && recording_ && recording->track == recording_->track;
     recording_ = std::move(recording);
-    spots_ = std::move(spots);
+    sentences_ = std::move(sentences);
     dragged_ = -1;
     if (!sameTrack)
         measure();
@@ -81,13 +81,13 @@ void RecordingStrip::paintEvent(QPaintEvent*)
         return;
     const std::vector<Span>& spans = recording_->spans;
     for (std::size_t k = 0; k < spans.size(); ++k) {
-        const int spot = k < spots_.size() ? spots_[k] : -1;
-        const QColor colour = spot < 0 ? QColor(150, 150, 150) : spotColour(spot);
+        const int sentence = k < sentences_.size() ? sentences_[k] : -1;
+        const QColor colour = sentence < 0 ? QColor(150, 150, 150) : spotColour(sentence);
         const QRect segment(QPoint(xOf(spans[k].begin), 0), QPoint(xOf(spans[k].end) - 1, height() - 1));
         painter.fillRect(segment, QColor(colour.red(), colour.green(), colour.blue(), 70));
         painter.setPen(colour.darker(150));
         painter.drawText(segment.adjusted(3, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                         spot < 0 ? QStringLiteral("–") : QString::number(spot + 1));
+                         sentence < 0 ? QStringLiteral("–") : QString::number(sentence + 1));
     }
     // Loudness is drawn on a root scale, so that quiet speech still shows.
     const int middle = height() / 2;

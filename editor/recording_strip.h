@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <vector>
 
-// A page's recording as a strip under the page: its waveform, each hotspot's
-// clip as a segment in that hotspot's colour, and a divider in each pause
+// A page's recording as a strip under the page: its waveform, each sentence's
+// clip as a segment in that sentence's colour, and a divider in each pause
 // between two clips. Clicking a segment asks for it to be played; a divider
 // dragged and dropped asks for the two clips to meet where it was dropped. A
 // segment whose clip no hotspot plays any more is grey.
@@ -15,9 +15,9 @@ class RecordingStrip : public QWidget {
 public:
     explicit RecordingStrip(QWidget* parent = nullptr);
 
-    // None: nothing is shown. SPOTS: the hotspot each segment is the clip of
-    // (see segmentSpots), whose colour and number it is shown in.
-    void setRecording(RecordingPtr recording, std::vector<int> spots = {});
+    // None: nothing is shown. SENTENCES: the sentence each segment is the
+    // clip of (see segmentSentences), whose colour and number it is shown in.
+    void setRecording(RecordingPtr recording, std::vector<int> sentences = {});
     const RecordingPtr& recording() const { return recording_; }
 
     // Where a sample is drawn, and the sample under a point.
@@ -42,7 +42,7 @@ private:
     void measure();
 
     RecordingPtr recording_;
-    std::vector<int> spots_;
+    std::vector<int> sentences_;
     // The loudest sample in each column of pixels: a three-minute track is
     // read once per resize, not once per paint.
     std::vector<float> peaks_;

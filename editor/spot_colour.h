@@ -2,10 +2,11 @@
 
 #include <QColor>
 
-// Each hotspot's own colour, by its place on the page: on the page and on the
-// recording's strip alike, so that a clip is seen to be its hotspot's. Hues
-// step by the golden angle, so that neighbours always differ.
-inline QColor spotColour(int spot)
+// Each sentence's own colour, by its place on the page (see sentences.h),
+// shared by its hotspots: on the page and on the recording's strip alike, so
+// that a clip is seen to be its sentence's. Hues step by the golden angle, so
+// that neighbours always differ.
+inline QColor spotColour(int sentence)
 {
-    return QColor::fromHsv((215 + spot * 137) % 360, 190, 200);
+    return QColor::fromHsv((215 + sentence * 137) % 360, 190, 200);
 }

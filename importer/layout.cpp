@@ -266,11 +266,18 @@ QRect padded(const QRectF& box, QSize page)
     return box.toAlignedRect().adjusted(-padding, -padding, padding, padding) & QRect(QPoint(0, 0), page);
 }
 
+// A word's text as it is read and said: a PDF's ligatures ("ﬁ") and other
+// presentation forms as their plain letters.
+QString plainText(const PrintedWord& word)
+{
+    return word.text.normalized(QString::NormalizationForm_KC);
+}
+
 QString textOf(const std::vector<PrintedWord>& words)
 {
     QStringList texts;
     for (const PrintedWord& word : words)
-        texts.append(word.text);
+        texts.append(plainText(word));
     return texts.join(QLatin1Char(' '));
 }
 
@@ -287,7 +294,7 @@ void proposeWords(const std::vector<Block>& blocks, QSize page, std::vector<Prop
     for (const Block& block : blocks) {
         for (const std::vector<Line>& row : rowsOf(block)) {
             for (const Line& line : row)
-                proposals.push_back({padded(line.box, page), textOf(line.words)});
+                proposals.push_back({{{padded(line.box, page), textOf(line.words)}}});
         }
     }
 }
@@ -354,26 +361,75 @@ bool coversOthers(const QRectF& box, const std::vector<PrintedWord>& own, const 
     });
 }
 
+bool isHyphen(QChar c)
+{
+    return c == u'-' || c == QChar(0x2010) || c == QChar(0x00AD);
+}
+
+// A word broken at a line's end: its first part ends in a hyphen after a
+// letter, and the line after it goes on with a small letter.
+bool brokenWord(const QString& end, const QString& next)
+{
+    return end.size() >= 2 && isHyphen(end.back()) && end[end.size() - 2].isLetter() && !next.isEmpty()
+           && next.front().isLower();
+}
+
+// The text of each part of a sentence, a word broken at the end of one part
+// joined to its end, in the part where it starts.
+std::vector<QString> partTexts(const Sentence& sentence)
+{
+    std::vector<QStringList> words;
+    for (const std::vector<PrintedWord>& part : sentence) {
+        QStringList texts;
+        for (const PrintedWord& word : part)
+            texts.append(plainText(word));
+        words.push_back(std::move(texts));
+    }
+    for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+        QStringList& part = words[k];
+        QStringList& next = words[k + 1];
+        if (!part.isEmpty() && !next.isEmpty() && brokenWord(part.back(), next.front()))
+            part.back() = part.back().chopped(1) + next.takeFirst();
+    }
+    std::vector<QString> texts;
+    for (const QStringList& part : words)
+        texts.push_back(part.join(QLatin1Char(' ')));
+    return texts;
+}
+
 void proposeSentences(const std::vector<Block>& blocks, const std::vector<PrintedWord>& all, QSize page,
                       std::vector<Proposal>& proposals)
 {
     for (const Block& block : blocks) {
         for (const Sentence& sentence : sentencesOf(block)) {
+            const std::vector<QString> texts = partTexts(sentence);
             std::vector<PrintedWord> words;
             for (const std::vector<PrintedWord>& part : sentence)
                 words.insert(words.end(), part.begin(), part.end());
+            Proposal& proposal = proposals.emplace_back();
             const QRectF box = boxOf(words);
             if (!coversOthers(box, words, all)) {
-                proposals.push_back({padded(box, page), textOf(words)});
+                QStringList whole(texts.begin(), texts.end());
+                whole.removeAll(QString());
+                proposal.pieces.push_back({padded(box, page), whole.join(QLatin1Char(' '))});
                 continue;
             }
-            for (const std::vector<PrintedWord>& part : sentence)
-                proposals.push_back({padded(boxOf(part), page), textOf(part)});
+            for (std::size_t k = 0; k < sentence.size(); ++k)
+                proposal.pieces.push_back({padded(boxOf(sentence[k]), page), texts[k]});
         }
     }
 }
 
 }  // namespace
+
+QString Proposal::text() const
+{
+    QStringList texts;
+    for (const ProposedPiece& piece : pieces)
+        if (!piece.text.isEmpty())
+            texts.append(piece.text);
+    return texts.join(QLatin1Char(' '));
+}
 
 std::vector<Proposal> proposeHotspots(const std::vector<PrintedWord>& words, ReadingScreen screen, QSize page)
 {

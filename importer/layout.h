@@ -9,11 +9,18 @@
 
 #include <vector>
 
-// A hotspot the importer proposes: where it lies, in the page's pixels, and
-// the words it covers.
-struct Proposal {
+// One rectangle of a proposal, in the page's pixels, and the words printed in it.
+struct ProposedPiece {
     QRect box;
     QString text;
+};
+
+// What the importer proposes for one clip: a word or phrase (word screen) or
+// a sentence (lesson screen), as the rectangles that cover it.
+struct Proposal {
+    std::vector<ProposedPiece> pieces;
+    // Its printed text: the pieces' words, in reading order.
+    QString text() const;
 };
 
 // Proposes the hotspots of a page from its printed words, in reading order.
@@ -47,10 +54,14 @@ struct Proposal {
 // Dr), at the end of a paragraph (a gap to the next line of over 0.8 times
 // the type size, a change of type size of over a third, the end of a block,
 // or where OCR's paragraph ends).
-// Two sentences on one line are two hotspots. A sentence over several lines
-// is ONE hotspot, the box holding all its lines, so that a click anywhere on
-// it plays it; where that box would reach over another sentence's words, the
-// sentence is given one hotspot per line instead, each with its line's words.
+// Two sentences on one line are two proposals. A sentence over several lines
+// is ONE proposal with one rectangle holding all its lines, so that a click
+// anywhere on it plays it; where that rectangle would reach over another
+// sentence's words, the sentence's rectangles are one per line piece instead,
+// each with its piece's words, all of them one clip. A word broken by a
+// hyphen at the end of a line ("pen-" / "cil") is one word of its sentence,
+// its text joined ("pencil") in the piece where it starts. Texts are given
+// in plain letters: a PDF's ligature "ﬁ" is "fi".
 //
 // Each box is the words' box with a few pixels to spare, so that a pupil's
 // click on the edge of a letter lands, kept within PAGE. All of them are

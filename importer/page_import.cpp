@@ -99,7 +99,10 @@ double proposedLetters(const std::vector<PrintedWord>& words, const std::vector<
     std::vector<PrintedWord> proposed;
     for (const PrintedWord& word : words) {
         const QPoint centre = word.box.center().toPoint();
-        if (std::ranges::any_of(proposals, [&](const Proposal& p) { return p.box.contains(centre); }))
+        const auto holds = [&](const Proposal& p) {
+            return std::ranges::any_of(p.pieces, [&](const ProposedPiece& piece) { return piece.box.contains(centre); });
+        };
+        if (std::ranges::any_of(proposals, holds))
             proposed.push_back(word);
     }
     return letterHeight(proposed) * scale;
@@ -118,6 +121,7 @@ void cutClips(const QString& path, std::vector<ImportedPage>& pages, const Impor
         throw Error("No hotspot was found on the page to cut the track \"" + path.toStdString() + "\" for.");
     report(progress, 60, "读取录音 (reading the track)");
     all.track = decodeTrack(path);
+    // A sentence over several hotspots is one clip: the track is cut by sentences.
     std::vector<std::string> texts;
     for (const QString& text : all.texts)
         texts.push_back(text.toStdString());
@@ -133,16 +137,26 @@ void cutClips(const QString& path, std::vector<ImportedPage>& pages, const Impor
     std::size_t k = 0;
     for (ImportedPage& imported : pages) {
         imported.track = all.track;
-        for (const ContentSpot& spot : imported.page.spots) {
+        for (const QString& clip : imported.clips) {
             report(progress, 80 + int(20 * k / all.spans.size()), "写入录音 (writing the clips)");
             const Span span = all.spans[k];
             imported.spans.push_back(span);
             imported.doubts.push_back(all.doubts[k]);
             if (span.end > span.begin)
-                imported.files.emplace_back(QString::fromStdString(spot.clip), encodeMp3(all.track, span.begin, span.end));
+                imported.files.emplace_back(clip, encodeMp3(all.track, span.begin, span.end));
             ++k;
         }
     }
+}
+
+// How many of the first proposals fit on a page, whole.
+std::size_t sentencesThatFit(const std::vector<Proposal>& proposals)
+{
+    std::size_t kept = 0;
+    std::size_t rectangles = 0;
+    while (kept < proposals.size() && rectangles + proposals[kept].pieces.size() <= std::size_t(maxPageHotspots))
+        rectangles += proposals[kept++].pieces.size();
+    return kept;
 }
 
 // Page REQUEST's picture and hotspots, its progress told from FROM to TO percent.
@@ -159,8 +173,7 @@ ImportedPage makePage(const ImportRequest& request, const ImportProgress& progre
     imported.part = part;
     imported.proposed = int(proposals.size());
     imported.warning = source.warning;
-    if (proposals.size() > std::size_t(maxPageHotspots))
-        proposals.resize(maxPageHotspots);
+    proposals.resize(sentencesThatFit(proposals));
 
     step(100, "写入图片 (writing the picture)");
     const QSize size = fittedSize(source.image.size());
@@ -171,9 +184,12 @@ ImportedPage makePage(const ImportRequest& request, const ImportProgress& progre
     imported.files.emplace_back(name, encodeJpeg(picture));
     imported.letters = proposedLetters(source.words, proposals, scale);
     for (const Proposal& proposal : proposals) {
-        const int number = int(imported.texts.size()) + 1;
-        imported.page.spots.push_back({fitted(proposal.box, scale, size), pageClipName(name, number).toStdString()});
-        imported.texts.push_back(proposal.text);
+        const QString clip = pageClipName(name, int(imported.clips.size()) + 1);
+        for (const ProposedPiece& piece : proposal.pieces)
+            imported.page.spots.push_back(
+                {fitted(piece.box, scale, size), clip.toStdString(), piece.text.toStdString()});
+        imported.clips.push_back(clip);
+        imported.texts.push_back(proposal.text());
     }
     return imported;
 }

@@ -3,10 +3,11 @@
 // One textbook page made from what a teacher has: a PDF page or a scanned
 // page, and optionally the publisher's recording of it. The page picture (its
 // print, unless a region or the whole page is asked for) is fitted to the
-// screens' page area, a hotspot is proposed over each printed
-// word (word screen) or sentence (lesson screen), and the recording is cut
-// into one clip per hotspot. Everything is made in memory first, so that a
-// refusal writes nothing; writeFiles then puts the files in the folder.
+// screens' page area, a clip is proposed for each printed word (word screen)
+// or sentence (lesson screen), with the hotspots that cover it (a sentence
+// may need one per line piece, all naming its clip), and the recording is cut
+// into those clips. Everything is made in memory first, so that a refusal
+// writes nothing; writeFiles then puts the files in the folder.
 
 #include "aligner/alignment.h"
 #include "importer/pauses.h"
@@ -35,16 +36,20 @@ struct ImportRequest {
 // Files by bare name, with their bytes.
 using NamedFiles = std::vector<std::pair<QString, QByteArray>>;
 
+// A page holds maxPageHotspots rectangles. When its sentences need more, the
+// first sentences that fit, whole, are kept, in reading order: a recording
+// then goes on past the last of them, never leaving one out in between.
 struct ImportedPage {
-    ContentPage page;                         // the picture and the spots, whose clips are named after it
-    std::vector<QString> texts;               // each spot's printed text
-    int proposed = 0;                         // hotspots proposed, before the page's limit
+    ContentPage page;                         // the picture and the spots, each with its printed text
+    std::vector<QString> clips;               // each sentence's (or word's) clip, named after the picture...
+    std::vector<QString> texts;               // ...and its printed text, in reading order
+    int proposed = 0;                         // sentences (or words) proposed, before the page's limit
     QString warning;                          // one line about the page the teacher should hear (SourcePage's)
     QRect part;                               // of the page, in its pixels: what the picture shows
     double letters = 0;                       // the print's letterHeight in the picture; 0: no word to tell
     NamedFiles files;                         // the picture, then any clips cut
     Track track;                              // the recording, when one was cut...
-    std::vector<Span> spans;                  // ...each spot's part of it (empty when not in the recording)...
+    std::vector<Span> spans;                  // ...each clip's part of it (empty when not in the recording)...
     std::vector<Doubt> doubts;                // ...and why a teacher should hear it
 };
 
@@ -66,7 +71,7 @@ bool smallPrint(const ImportedPage& imported);
 // track that cannot be read or holds no sound, or one that says none of the
 // page's sentences. The track is cut by what is said (alignSentences) where
 // the page's texts can be voiced; otherwise by its pauses (splitTrack), and
-// then a track with fewer pauses than the page has hotspots is refused too.
+// then a track with fewer pauses than the page has sentences is refused too.
 // REQUEST's lowerHalf is not looked at.
 ImportedPage importPage(const ImportRequest& request, const ImportProgress& progress = {});
 

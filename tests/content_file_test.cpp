@@ -84,6 +84,40 @@ TEST(ContentFile, ChangesKeepTheRest)
               "\n");
 }
 
+// A sentence over two lines: two spots, one clip, each with the words printed
+// in it. Version 1 files without text read as before (the sample above).
+TEST(ContentFile, SpotsMayShareAClipAndKeepTheirPrintedText)
+{
+    const std::string text = "pelomi-content 1\n"
+                             "page lesson 4 2-1.JPG\n"
+                             "spot 120,200,400,40 2-1-1.mp3\n"
+                             "text I have a red pencil box and a\n"
+                             "spot 120,250,380,40 2-1-1.mp3\n"
+                             "text  blue ruler in my school bag.\r\n"
+                             "spot 120,300,200,40 2-1-2.mp3\n";
+    ContentFile file = parseContentFile(text);
+    const ContentPage& page = file.pages.at(0);
+    ASSERT_EQ(page.spots.size(), 3u);
+    EXPECT_EQ(page.spots[0].clip, page.spots[1].clip);
+    EXPECT_EQ(page.spots[0].text, "I have a red pencil box and a");
+    EXPECT_EQ(page.spots[1].text, "blue ruler in my school bag.");
+    EXPECT_EQ(page.spots[2].text, "");
+    EXPECT_EQ(writeContentFile(file), text);
+
+    // Text given, changed, taken away; a line end from elsewhere stays on its line.
+    ContentPage& changed = file.pages[0];
+    changed.spots[0].text = "I have a red";
+    changed.spots[1].text.clear();
+    changed.spots[2].text = "What's your\nname?";
+    EXPECT_EQ(writeContentFile(file), "pelomi-content 1\n"
+                                      "page lesson 4 2-1.JPG\n"
+                                      "spot 120,200,400,40 2-1-1.mp3\n"
+                                      "text I have a red\n"
+                                      "spot 120,250,380,40 2-1-1.mp3\n"
+                                      "spot 120,300,200,40 2-1-2.mp3\n"
+                                      "text What's your name?\n");
+}
+
 TEST(ContentFile, ANewFileIsItsVersionLine)
 {
     ContentFile file;
@@ -156,10 +190,17 @@ const Damage damages[] = {
     {"pelomi-content 1\n# fine\nspot\xff\n", 3, "the line is not UTF-8 text"},
     {"pelomi-content 1\npage word 1 \xe4\xb8.jpg\n", 2, "the line is not UTF-8 text"},
     {"pelomi-content 1\npage word 1 a.jpg\nclip 1,2,3,4 a.mp3\n", 3,
-     "unknown line \"clip 1,2,3,4 a.mp3\": lines are page, spot, or notes starting with #"},
+     "unknown line \"clip 1,2,3,4 a.mp3\": lines are page, spot, text, or notes starting with #"},
     {"pelomi-content 1\nspotty and a very long line that goes on and on and on\n", 2,
-     "unknown line \"spotty and a very long line that goes on...\": lines are page, spot, or notes starting "
-     "with #"},
+     "unknown line \"spotty and a very long line that goes on...\": lines are page, spot, text, or notes "
+     "starting with #"},
+    {"pelomi-content 1\npage word 1 a.jpg\ntext apple\n", 3, "a text line reads: text WORDS, right under its spot line"},
+    {"pelomi-content 1\npage word 1 a.jpg\nspot 1,2,3,4 a.mp3\n# a note\ntext apple\n", 5,
+     "a text line reads: text WORDS, right under its spot line"},
+    {"pelomi-content 1\npage word 1 a.jpg\nspot 1,2,3,4 a.mp3\ntext apple\ntext pear\n", 5,
+     "a text line reads: text WORDS, right under its spot line"},
+    {"pelomi-content 1\npage word 1 a.jpg\nspot 1,2,3,4 a.mp3\ntext   \n", 4,
+     "a text line reads: text WORDS, right under its spot line"},
 };
 
 TEST(ContentFile, NamesTheLineAndTheFault)

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -27,11 +28,16 @@ QString inBook(const QString& name)
     return bookDir + QLatin1Char('/') + name;
 }
 
+// Each proposal's text, its pieces' apart by " | ".
 QStringList textsOf(const std::vector<Proposal>& proposals)
 {
     QStringList texts;
-    for (const Proposal& proposal : proposals)
-        texts.append(proposal.text);
+    for (const Proposal& proposal : proposals) {
+        QStringList pieces;
+        for (const ProposedPiece& piece : proposal.pieces)
+            pieces.append(piece.text);
+        texts.append(pieces.join(QStringLiteral(" | ")));
+    }
     return texts;
 }
 
@@ -62,6 +68,80 @@ TEST(ImportBook, ScannedPagesAreRecognisedAndProposalsFindTheTrueBoxes)
     const Matches matches = matchPages(scannedPages(), true);
     EXPECT_GE(matches.foundShare(), 0.90) << matches.found << " of " << matches.truths;
     EXPECT_LE(matches.unmatchedShare(), 0.05) << matches.unmatched << " of " << matches.proposals;
+}
+
+// The goal on every lesson page of the book, as a PDF and as a scan: each
+// true sentence is one clip over all its words, and no rectangle holds the
+// words of two.
+TEST(ImportBook, EachSentenceIsOneClipOverAllItsWordsAndNoRectangleHoldsTwo)
+{
+    std::vector<BookPage> pages = pdfPages();
+    pages.insert(pages.end(), {{QStringLiteral("ten.pdf"), 1, ReadingScreen::Lessons, QStringLiteral("ten.truth")}});
+    for (const BookPage& page : scannedPages())
+        pages.push_back(page);
+    for (const BookPage& page : pages) {
+        if (page.screen != ReadingScreen::Lessons)
+            continue;
+        SCOPED_TRACE(page.source.toStdString());
+        const SourcePage source = readSourcePage(inBook(page.source), page.page);
+        const std::vector<TrueBox> truths = readTruth(inBook(page.truth));
+        const std::vector<int> sentenceOf = sentencesByBox(source.words, truths);
+        const SentenceCover cover =
+            coverSentences(source.words, sentenceOf, proposeHotspots(source.words, page.screen, source.image.size()));
+        EXPECT_EQ(cover.sentences, int(truths.size()));
+        EXPECT_EQ(cover.whole, cover.sentences) << "broken: " << testing::PrintToString(cover.broken);
+        EXPECT_EQ(cover.mixed, 0) << "of " << cover.rectangles;
+    }
+}
+
+// The same goal on a page of running prose, as a PDF and scanned: sentences
+// that start and end mid-line and wrap, and words broken at a line's end.
+// Each sentence's text is its printed words, a broken word joined (and the
+// PDF's ligatures as plain letters). The heading is left out: a banner's
+// gets a proposal of its own, or none.
+TEST(ImportBook, RunningProseIsOneClipASentenceOverAllItsWordsWithBrokenWordsJoined)
+{
+    struct Case {
+        const char* source;
+        int page;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"real.pdf", 1, "prose.words"},
+        {"prose-scan.jpg", 1, "prose.words"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + std::string(" page ") + std::to_string(c.page));
+        const SourcePage source = readSourcePage(inBook(QString::fromUtf8(c.source)), c.page);
+        const std::vector<TrueWord> truths = readWords(inBook(QString::fromUtf8(c.words)));
+        std::vector<int> sentenceOf;
+        for (const PrintedWord& word : source.words) {
+            const auto truth = std::ranges::find_if(truths, [&](const TrueWord& t) {
+                return t.column > 0 && QRectF(t.box).contains(word.box.center());
+            });
+            sentenceOf.push_back(truth == truths.end() ? -1 : truth->sentence);
+        }
+        const std::vector<Proposal> proposals = proposeHotspots(source.words, ReadingScreen::Lessons, source.image.size());
+        const SentenceCover cover = coverSentences(source.words, sentenceOf, proposals);
+        EXPECT_EQ(cover.whole, cover.sentences) << "broken: " << testing::PrintToString(cover.broken);
+        EXPECT_EQ(cover.mixed, 0) << "of " << cover.rectangles;
+        EXPECT_GT(cover.rectangles, int(proposals.size())) << "no sentence of several pieces";
+        if (source.recognised)
+            continue;
+        // As printed, each sentence's words, a word broken at a line's end joined.
+        std::map<int, QString> printed;
+        for (const TrueWord& word : truths)
+            if (word.column > 0)
+                printed[word.sentence] += (printed[word.sentence].isEmpty() ? QString() : QStringLiteral(" ")) + word.text;
+        QStringList expected;
+        for (auto& [sentence, text] : printed)
+            expected << text.replace(QRegularExpression(QStringLiteral("(\\w)- (\\p{Ll})")), QStringLiteral("\\1\\2"));
+        QStringList proposed;
+        for (const Proposal& proposal : proposals)
+            proposed << proposal.text();
+        for (const QString& sentence : expected)
+            EXPECT_TRUE(proposed.contains(sentence)) << sentence.toStdString();
+    }
 }
 
 TEST(ImportBook, PdfPageIsDrawnAt300DpiAndCounted)
@@ -357,9 +437,20 @@ TEST(ProposeHotspots, LayoutRules)
         {"a paragraph's end ends a sentence",
          lines({line(100, 500, 50, "Let's talk"), line(100, 640, 50, "Hello")}),
          ReadingScreen::Lessons, {"Let's talk", "Hello"}},
-        {"a sentence whose box would cover another's words goes by its lines",
+        {"a sentence whose box would cover another's words is one clip in a rectangle per line",
          lines({line(100, 500, 50, "Hi. This is my"), line(100, 570, 50, "friend Tom.")}),
-         ReadingScreen::Lessons, {"Hi.", "This is my", "friend Tom."}},
+         ReadingScreen::Lessons, {"Hi.", "This is my | friend Tom."}},
+        {"sentences that start and end mid-line, over three lines",
+         lines({line(100, 500, 50, "We can run. Tom and I like to"), line(100, 570, 50, "play in the park after"),
+                line(100, 640, 50, "school. It is fun.")}),
+         ReadingScreen::Lessons,
+         {"We can run.", "Tom and I like to | play in the park after | school.", "It is fun."}},
+        {"a word broken at a line's end is one word, in the piece where it starts",
+         lines({line(100, 500, 50, "Hi. We play in the play-"), line(100, 570, 50, "ground every day.")}),
+         ReadingScreen::Lessons, {"Hi.", "We play in the playground | every day."}},
+        {"a broken word in a sentence of one rectangle; a dash that breaks no word stays",
+         lines({line(100, 500, 50, "Look at the yel-"), line(100, 570, 50, "low T-shirt!")}),
+         ReadingScreen::Lessons, {"Look at the yellow T-shirt!"}},
         {"columns are read one after the other, each top to bottom",
          lines({line(1100, 450, 50, "Look at the sun."), line(100, 500, 50, "Hello!"), line(1100, 550, 50, "It is big."),
                 line(100, 600, 50, "Good morning.")}),
@@ -388,13 +479,16 @@ TEST(ProposeHotspots, BoxesHoldTheirWordsWithRoomToSpareAndStayOnThePage)
     for (std::size_t i = 0; i + 1 < words.size(); ++i)
         printed = printed.united(words[i].box);
     // Both lines in one box, a few pixels more at the right and bottom; the page's edge at the left and top.
-    EXPECT_EQ(proposals[0].box.topLeft(), QPoint(0, 0));
-    EXPECT_GE(proposals[0].box.right(), printed.right() + 2);
-    EXPECT_LE(proposals[0].box.right(), printed.right() + 8);
-    EXPECT_GE(proposals[0].box.bottom(), printed.bottom() + 2);
-    EXPECT_LE(proposals[0].box.bottom(), printed.bottom() + 8);
-    EXPECT_TRUE(QRect(QPoint(0, 0), page).contains(proposals[1].box));
-    EXPECT_TRUE(proposals[1].box.contains(words.back().box.toAlignedRect()));
+    ASSERT_EQ(proposals[0].pieces.size(), 1u);
+    const QRect both = proposals[0].pieces[0].box;
+    EXPECT_EQ(both.topLeft(), QPoint(0, 0));
+    EXPECT_GE(both.right(), printed.right() + 2);
+    EXPECT_LE(both.right(), printed.right() + 8);
+    EXPECT_GE(both.bottom(), printed.bottom() + 2);
+    EXPECT_LE(both.bottom(), printed.bottom() + 8);
+    ASSERT_EQ(proposals[1].pieces.size(), 1u);
+    EXPECT_TRUE(QRect(QPoint(0, 0), page).contains(proposals[1].pieces[0].box));
+    EXPECT_TRUE(proposals[1].pieces[0].box.contains(words.back().box.toAlignedRect()));
 }
 
 }  // namespace

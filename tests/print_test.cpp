@@ -81,12 +81,18 @@ TEST(PrintedContent, TheHotspotsAreWhereTheirWordsAreInThePicture)
     const ImportedPage imported = importPage(lessonPage(QStringLiteral("portrait.pdf")));
     const SourcePage whole = readSourcePage(source);
     const std::vector<Proposal> proposals = proposeHotspots(whole.words, ReadingScreen::Lessons, whole.image.size());
-    ASSERT_EQ(imported.page.spots.size(), proposals.size());
+    std::vector<ProposedPiece> pieces;
+    for (const Proposal& proposal : proposals)
+        pieces.insert(pieces.end(), proposal.pieces.begin(), proposal.pieces.end());
+    ASSERT_EQ(imported.page.spots.size(), pieces.size());
+    ASSERT_EQ(imported.texts.size(), proposals.size());
     const double scale = double(fittedSize(imported.part.size()).width()) / imported.part.width();
-    for (std::size_t k = 0; k < proposals.size(); ++k) {
-        const QRect& box = proposals[k].box;
+    for (std::size_t k = 0; k < proposals.size(); ++k)
+        EXPECT_EQ(imported.texts[k], proposals[k].text()) << k;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const QRect& box = pieces[k].box;
         const Rect& spot = imported.page.spots[k].rect;
-        EXPECT_EQ(imported.texts[k], proposals[k].text);
+        EXPECT_EQ(imported.page.spots[k].text, pieces[k].text.toStdString()) << k;
         EXPECT_NEAR(spot.left, (box.left() - imported.part.left()) * scale, 2) << k;
         EXPECT_NEAR(spot.top, (box.top() - imported.part.top()) * scale, 2) << k;
         EXPECT_NEAR(spot.width, box.width() * scale, 3) << k;

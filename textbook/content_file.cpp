@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr int maxCoordinate = 100000;
 constexpr std::string_view firstLineRule = "the first line must read \"pelomi-content 1\"";
 constexpr std::string_view pageRule = "a page line reads: page word|lesson ENTRY PICTURE";
 constexpr std::string_view spotRule = "a spot line reads: spot LEFT,TOP,WIDTH,HEIGHT CLIP";
+constexpr std::string_view textRule = "a text line reads: text WORDS, right under its spot line";
 
 bool isBlank(char c)
 {
@@ -183,6 +185,16 @@ ContentSpot parseSpotLine(std::string_view text, int line)
     return {parseRect(rect, line), checkedName(clip, line)};
 }
 
+std::string parseTextLine(std::string_view text, int line)
+{
+    std::string_view rest = text;
+    nextWord(rest);  // "text"
+    const std::string_view words = trimmed(rest);
+    if (words.empty())
+        fail(line, std::string(textRule));
+    return std::string(words);
+}
+
 void checkFirstLine(std::string_view text)
 {
     std::string_view rest = text;
@@ -228,6 +240,24 @@ std::string spotLineFor(const ContentSpot& spot)
         }
     }
     return "spot " + rectText(spot.rect) + ' ' + spot.clip + '\n';
+}
+
+// Nothing when the spot's text is not known. Text from elsewhere (a page's
+// words) is kept on its one line.
+std::string textLineFor(const ContentSpot& spot)
+{
+    if (spot.text.empty())
+        return {};
+    if (!spot.textLine.empty()) {
+        try {
+            if (parseTextLine(lineText(spot.textLine), 0) == spot.text)
+                return spot.textLine;
+        } catch (const Error&) {
+        }
+    }
+    std::string words = spot.text;
+    std::ranges::replace_if(words, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    return "text " + std::string(trimmed(words)) + '\n';
 }
 
 // Adds a line, ending the one before it if that was the text's unended last line.
@@ -286,6 +316,7 @@ ContentFile parseContentFile(std::string_view text)
     file.head.clear();
     std::vector<std::string> notes;  // since the last page or spot line
     std::map<std::pair<ReadingScreen, int>, int> pageLines;
+    bool underSpot = false;  // the last line read was a spot line
     int number = 0;
     for (std::size_t at = 0; at < text.size() || number == 0;) {
         const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
@@ -304,10 +335,20 @@ ContentFile parseContentFile(std::string_view text)
         const std::string_view content = trimmed(line);
         if (content.empty() || content.front() == '#') {
             notes.push_back(raw);
+            underSpot = false;
             continue;
         }
         std::string_view rest = content;
         const std::string_view keyword = nextWord(rest);
+        const bool afterSpot = std::exchange(underSpot, keyword == "spot");
+        if (keyword == "text") {
+            if (!afterSpot)
+                fail(number, std::string(textRule));
+            ContentSpot& spot = file.pages.back().spots.back();
+            spot.text = parseTextLine(content, number);
+            spot.textLine = raw;
+            continue;
+        }
         if (keyword == "page") {
             PageLine read = parsePageLine(content, number);
             const auto [earlier, added] = pageLines.try_emplace({read.screen, read.index}, number);
@@ -335,7 +376,7 @@ ContentFile parseContentFile(std::string_view text)
             spot.before = std::move(notes);
             page.spots.push_back(std::move(spot));
         } else {
-            fail(number, "unknown line " + quoted(content) + ": lines are page, spot, or notes starting with #");
+            fail(number, "unknown line " + quoted(content) + ": lines are page, spot, text, or notes starting with #");
         }
         notes.clear();
     }
@@ -353,6 +394,8 @@ std::string writeContentFile(const ContentFile& file)
         for (const ContentSpot& spot : page.spots) {
             putAll(out, spot.before);
             put(out, spotLineFor(spot));
+            if (const std::string text = textLineFor(spot); !text.empty())
+                put(out, text);
         }
     }
     putAll(out, file.tail);

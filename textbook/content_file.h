@@ -9,12 +9,16 @@
 //   page word 1 word-2.JPG
 //   spot 88,320,65,25 word-2-1.mp3
 //   spot 240,320,73,25 word-2-2.mp3
+//   text pencil box
 //
 // A page line names the screen (word or lesson), the entry's position in the
 // screen's selector counting from 0, and the picture; each spot line under it
 // gives one hotspot's rectangle (left,top,width,height in picture pixels) and
-// its clip. Names are bare file names in the content folder. Lines starting
-// with # are notes, and blank lines are free.
+// its clip. Several spots may name one clip: the pieces of a sentence that
+// runs over several lines. A text line right under a spot line, which may be
+// left out, gives the words printed in the spot; the program keeps it for
+// the editor and plays nothing by it. Names are bare file names in the
+// content folder. Lines starting with # are notes, and blank lines are free.
 //
 // Every line is kept as it was read, so writing an unchanged file gives back
 // its bytes, and a changed one keeps its notes and the lines that did not change.
@@ -33,7 +37,9 @@ inline constexpr int contentFileVersion = 1;
 struct ContentSpot {
     Rect rect;                        // picture pixels
     std::string clip;
+    std::string text = {};            // the words printed in it; empty: not known
     std::string line = {};            // as read, line end included; empty when new
+    std::string textLine = {};        // the text line as read, likewise
     std::vector<std::string> before = {};  // notes and blank lines above it
 };
 
