@@ -120,16 +120,17 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Proposals whose box covers (half or more of) words of both columns.
+// Proposals whose rectangles cover (half or more of) words of both columns.
 int acrossTheGutter(const std::vector<Proposal>& proposals, const std::vector<TrueWord>& truths)
 {
     return int(std::ranges::count_if(proposals, [&](const Proposal& proposal) {
         std::set<int> columns;
-        for (const TrueWord& word : truths) {
-            const QRect shared = proposal.box & word.box;
-            if (word.column > 0 && 2.0 * shared.width() * shared.height() >= double(word.box.width()) * word.box.height())
-                columns.insert(word.column);
-        }
+        for (const ProposedPiece& piece : proposal.pieces)
+            for (const TrueWord& word : truths) {
+                const QRect shared = piece.box & word.box;
+                if (word.column > 0 && 2.0 * shared.width() * shared.height() >= double(word.box.width()) * word.box.height())
+                    columns.insert(word.column);
+            }
         return columns.size() > 1;
     }));
 }

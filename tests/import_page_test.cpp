@@ -317,15 +317,16 @@ TEST(ImportScan, APageWithTooLittleTextToTellItsWayUpIsReadAsItLiesAndSaysSo)
     EXPECT_NEAR(page.words[0].box.left(), apple.box.left() - region.left(), 8);
 }
 
-// The columns of the true words a box covers (half of the word or more).
-std::set<int> columnsUnder(const QRect& box, const std::vector<TrueWord>& truths)
+// The columns of the true words a proposal's rectangles cover (half of the word or more).
+std::set<int> columnsUnder(const Proposal& proposal, const std::vector<TrueWord>& truths)
 {
     std::set<int> columns;
-    for (const TrueWord& word : truths) {
-        const QRect shared = box & word.box;
-        if (2.0 * shared.width() * shared.height() >= double(word.box.width()) * word.box.height())
-            columns.insert(word.column);
-    }
+    for (const ProposedPiece& piece : proposal.pieces)
+        for (const TrueWord& word : truths) {
+            const QRect shared = piece.box & word.box;
+            if (2.0 * shared.width() * shared.height() >= double(word.box.width()) * word.box.height())
+                columns.insert(word.column);
+        }
     return columns;
 }
 
@@ -338,13 +339,13 @@ TEST(ImportLayout, ColumnsAroundAPictureStayApartAndAreReadOneAfterTheOther)
         int across = 0;
         int column = 0;
         for (const Proposal& proposal : proposeHotspots(page.words, ReadingScreen::Lessons, page.image.size())) {
-            std::set<int> columns = columnsUnder(proposal.box, truths);
+            std::set<int> columns = columnsUnder(proposal, truths);
             columns.erase(0);
             if (columns.size() > 1)
                 ++across;
             if (columns.size() != 1)
                 continue;
-            EXPECT_GE(*columns.begin(), column) << source << ": \"" << proposal.text.toStdString() << "\" read after column " << column;
+            EXPECT_GE(*columns.begin(), column) << source << ": \"" << proposal.text().toStdString() << "\" read after column " << column;
             column = *columns.begin();
         }
         EXPECT_EQ(across, 0) << source << ": proposals across the gutter";
