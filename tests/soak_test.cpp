@@ -242,8 +242,12 @@ TEST(Soak, TwoHundredPagesReadOnLeaveNothingBehind)
                     residentKb());
         EXPECT_LE(countEntries("/proc/self/fd"), files + 2);
         EXPECT_LE(countEntries("/proc/self/task"), threads + 8);
-        // A clip's pipeline left behind would cost some hundreds of kilobytes each.
+#ifndef __SANITIZE_ADDRESS__
+        // A clip's pipeline left behind would cost some hundreds of kilobytes each. Under
+        // AddressSanitizer freed memory waits in quarantine and resident size grows anyway;
+        // there its leak checker stands in for this.
         EXPECT_LE(residentKb(), resident + 4096);
+#endif
         Form2 = nullptr;
         Form3 = nullptr;
     }
