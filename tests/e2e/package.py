@@ -107,6 +107,10 @@ def check_private(root, build, program, patterns):
             name = os.path.relpath(path, build)
             installed = os.path.join(root, PRIVATE, name)
             check(os.path.isfile(installed), "the package holds %s/%s" % (PRIVATE, name))
+            if name.endswith(".so"):
+                # A module is loaded, not run (Debian leaves the execute bit off shared objects),
+                # and is installed with its build tree's search paths taken out: not the same bytes.
+                continue
             if os.access(path, os.X_OK):
                 check(os.access(installed, os.X_OK), "%s/%s is executable" % (PRIVATE, name))
             else:
