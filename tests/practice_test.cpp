@@ -14,6 +14,7 @@
 #include "shell/startup.h"
 #include "tests/support/event_pump.h"
 #include "tests/support/sound_server.h"
+#include "tests/support/font_families.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 #include "textbook/textbook.h"
@@ -23,13 +24,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,19 +196,6 @@ protected:
     static inline QTemporaryDir* sound_ = nullptr;
     static inline SoundServer* server_ = nullptr;
 };
-
-std::set<std::string> familiesDrawing(const QString& text, const QFont& font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
-    layout.endLayout();
-    std::set<std::string> families;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        families.insert(run.rawFont().familyName().toLower().toStdString());
-    return families;
-}
 
 // Until the first right click a screen holds nothing of practice; then a
 // hotspot offers its four exercises, the page around the hotspots the whole

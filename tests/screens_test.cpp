@@ -9,6 +9,7 @@
 #include "player/host/flash_control.h"
 #include "shell/Unit1.h"
 #include "shell/startup.h"
+#include "tests/support/font_families.h"
 #include "tests/support/test_main.h"
 #include "textbook/content_file.h"
 #include "textbook/textbook.h"
@@ -18,9 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,21 +155,6 @@ TEST_P(ScreenTables, ControlsMatchTheirRows)
             break;
         }
     }
-}
-
-// The families that draw the characters of `text` in `font`, in lower case as
-// the font engines name them.
-std::set<std::string> familiesDrawing(const QString& text, const QFont& font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
-    layout.endLayout();
-    std::set<std::string> families;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        families.insert(run.rawFont().familyName().toLower().toStdString());
-    return families;
 }
 
 const std::set<std::string> ownFace{QString::fromLatin1(songFamily).toLower().toStdString()};
