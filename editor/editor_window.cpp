@@ -5,6 +5,7 @@
 #include "editor/page_canvas.h"
 #include "editor/recording_strip.h"
 #include "editor/sentences.h"
+#include "editor/spot_colour.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/printed_content.h"
@@ -449,8 +450,8 @@ void EditorWindow::refresh()
     refreshSpots();
 }
 
-// A row per hotspot: its sentence's number, its printed text where it is
-// known (its place otherwise), and its clip.
+// A row per hotspot: its sentence's colour and number, its printed text
+// where it is known (its place otherwise), and its clip.
 void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
@@ -465,6 +466,8 @@ void EditorWindow::refreshSpots()
     {
         const QSignalBlocker quiet(spotList_);
         setRows(spotList_, rows);
+        for (int row = 0; row < spotList_->count(); ++row)
+            spotList_->item(row)->setData(Qt::DecorationRole, spotColour(sentences.of[std::size_t(row)]));
     }
     if (!selection_.setSentences(sentences))
         showSelection();  // the same hotspots chosen, but their clips may have changed

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -632,6 +633,11 @@ TEST_F(Sentences, APiecesSentenceIsChosenAndMovedTogether)
 {
     ASSERT_EQ(rects(), start);
     EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2, 2, 3}));
+    auto* list = find<QListWidget>("spotList");
+    const auto colour = [&](int row) { return list->item(row)->data(Qt::DecorationRole).value<QColor>(); };
+    EXPECT_EQ(colour(0), colour(1));
+    EXPECT_EQ(colour(2), colour(3));
+    EXPECT_NE(colour(1), colour(2));
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, {50, 50});  // the second line's piece of the first
     EXPECT_EQ(chosen(), (std::vector<int>{0, 1}));
     EXPECT_EQ(window.selection().current(), 1);
