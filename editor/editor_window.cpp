@@ -5,6 +5,7 @@
 #include "editor/page_canvas.h"
 #include "editor/recording_strip.h"
 #include "editor/sentences.h"
+#include "editor/spot_colour.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/printed_content.h"
@@ -208,7 +209,10 @@ EditorWindow::EditorWindow(const QString& audioSink)
         std::vector<int> chosen;
         for (const QModelIndex& row : spotList_->selectionModel()->selectedRows())
             chosen.push_back(row.row());
-        selection_.choose(std::move(chosen), spotList_->currentRow());
+        // A row clicked in a sentence already chosen leaves the choice as it
+        // was, but not the list's rows.
+        if (!selection_.chooseListed(std::move(chosen), spotList_->currentRow()))
+            showSelection();
     });
     connect(spotList_, &QListWidget::currentRowChanged, this, [this](int row) {
         selection_.choose(selection_.spots(), row);
@@ -451,8 +455,8 @@ void EditorWindow::refresh()
     refreshSpots();
 }
 
-// A row per hotspot: its sentence's number, its printed text where it is
-// known (its place otherwise), and its clip.
+// A row per hotspot: its sentence's colour and number, its printed text
+// where it is known (its place otherwise), and its clip.
 void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
@@ -474,14 +478,16 @@ void EditorWindow::refreshSpots()
     {
         const QSignalBlocker quiet(spotList_);
         setRows(spotList_, rows);
-        for (int row = 0; row < rows.size(); ++row)
+        for (int row = 0; row < spotList_->count(); ++row) {
+            spotList_->item(row)->setData(Qt::DecorationRole, spotColour(sentences.of[std::size_t(row)]));
             spotList_->item(row)->setToolTip(doubtful[row]);
+        }
     }
-    if (!selection_.keepBelow(int(spots.size())))
+    if (!selection_.setSentences(sentences))
         showSelection();  // the same hotspots chosen, but their clips may have changed
 }
 
-// Shows the chosen hotspots in the list and the current one's clip in the chooser.
+// Shows the chosen hotspots in the list and the chosen sentence's clip in the chooser.
 void EditorWindow::showSelection()
 {
     {
@@ -491,7 +497,7 @@ void EditorWindow::showSelection()
         spotList_->setCurrentRow(selection_.current(), QItemSelectionModel::NoUpdate);
     }
     const ContentPage* page = currentPage();
-    const bool one = page && selection_.spots().size() == 1 && selection_.current() < int(page->spots.size());
+    const bool one = page && selection_.chosenSentences().size() == 1 && selection_.current() < int(page->spots.size());
     clipChooser_->setClips(clipNames_, ownClips(clipNames_, shownPicture()),
                            one ? QString::fromStdString(page->spots[std::size_t(selection_.current())].clip) : QString());
     clipChooser_->setEnabled(one);
@@ -511,13 +517,14 @@ void EditorWindow::choosePicture(const QString& name)
     document_.setPage(screen(), entry(), std::move(page), QStringLiteral("新页面"));
 }
 
+// The clip is the chosen sentence's: all its pieces name it.
 void EditorWindow::chooseClip(const QString& name)
 {
-    const int spot = selection_.current();
-    if (name.isEmpty() || spot < 0 || selection_.spots().size() != 1)
+    if (name.isEmpty() || selection_.chosenSentences().size() != 1)
         return;
     changePage(QStringLiteral("选择录音"), [&](ContentPage& page) {
-        page.spots.at(std::size_t(spot)).clip = name.toStdString();
+        for (const int spot : selection_.spots())
+            page.spots.at(std::size_t(spot)).clip = name.toStdString();
     });
 }
 

@@ -127,7 +127,7 @@ private:
     void say(const QString& message);
 
     // What the commands do (editor_commands.cpp).
-    void stepSpot(int by);
+    void stepSentence(int by);
     void moveChosen(QPoint by, bool continues);
     void nudge(QPoint by);
     void moveEdges(QPoint by);

@@ -1,0 +1,34 @@
+#include "editor/sentence_commands.h"
+
+#include "editor/sentences.h"
+
+std::optional<ContentPage> splitOf(const ContentPage* page, const SpotSelection& chosen)
+{
+    if (!page || chosen.chosenSentences().size() != 1)
+        return std::nullopt;
+    return splitSentence(*page, chosen.current());
+}
+
+std::optional<ContentPage> joinOf(const ContentPage* page, const SpotSelection& chosen)
+{
+    return page ? joinSentences(*page, chosen.chosenSentences()) : std::nullopt;
+}
+
+// The pieces from the current one on are chosen: the sentence split off.
+void splitChosen(ContentDocument& document, ReadingScreen screen, int entry, SpotSelection& chosen)
+{
+    std::optional<ContentPage> split = splitOf(document.page(screen, entry), chosen);
+    if (!split)
+        return;
+    const int at = chosen.current();
+    document.setPage(screen, entry, std::move(split), QStringLiteral("拆分句子 (split a sentence)"));
+    chosen.choose(at);
+}
+
+void joinChosen(ContentDocument& document, ReadingScreen screen, int entry, SpotSelection& chosen)
+{
+    std::optional<ContentPage> joined = joinOf(document.page(screen, entry), chosen);
+    if (!joined)
+        return;
+    document.setPage(screen, entry, std::move(joined), QStringLiteral("合并句子 (join sentences)"));
+}
