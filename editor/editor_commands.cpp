@@ -206,6 +206,11 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
          [](EditorWindow& w) { w.stepEntry(-1); }},
         {go, "nextEntry", "下一条目 (Next entry)", "PgDown", R::Window, N::Nothing,
          [](EditorWindow& w) { w.stepEntry(1); }},
+        {go},
+        {go, "nextDoubt", "下一个要检查的录音 (Next clip to check)", "F8", R::Window, N::Spots,
+         [](EditorWindow& w) { w.stepDoubt(1); }},
+        {go, "previousDoubt", "上一个要检查的录音 (Previous clip to check)", "Shift+F8", R::Window, N::Spots,
+         [](EditorWindow& w) { w.stepDoubt(-1); }},
     };
     return table;
 }

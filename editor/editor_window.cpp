@@ -114,6 +114,9 @@ EditorWindow::EditorWindow(const QString& audioSink)
     , report_([this](const QString& message) {
         QMessageBox::warning(this, QString::fromUtf8(editorName), message);
     })
+    , ask_([this](const QString& question, QMessageBox::StandardButtons buttons) {
+        return QMessageBox::question(this, QString::fromUtf8(editorName), question, buttons);
+    })
 {
     resize(1280, 800);
 
@@ -229,6 +232,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
     connect(canvas_, &PageCanvas::wheelZoomed, this, &EditorWindow::wheelZoom);
     connect(strip_, &RecordingStrip::segmentClicked, this, &EditorWindow::playSegment);
     connect(strip_, &RecordingStrip::dividerDropped, this, &EditorWindow::dropDivider);
+    connect(&recordings_, &PageRecordings::changed, this,
+            [this](ReadingScreen screen, int index) { showRecordingOf({screen, index}); });
     connect(&document_, &ContentDocument::pageChanged, this, [this](ReadingScreen screen, int index) {
         showEntry(screen, index);
     });
@@ -456,18 +461,27 @@ void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
     const Sentences sentences = sentencesOf(spots);
-    QStringList rows;
-    for (std::size_t k = 0; k < spots.size(); ++k)
-        rows << QStringLiteral("%1  %2  %3")
+    const RecordingPtr recording = shownRecording();
+    const std::vector<Doubt> doubts = recording ? sentenceDoubts(*recording, spots) : std::vector<Doubt>{};
+    // A clip to hear is marked on each of its sentence's rows, with the reason,
+    // in full in the tooltip where the row is cut short.
+    QStringList rows, doubtful;
+    for (std::size_t k = 0; k < spots.size(); ++k) {
+        doubtful << (doubts.empty() ? QString() : doubtLabel(doubts[std::size_t(sentences.of[k])]));
+        rows << QStringLiteral("%1  %2  %3%4")
                     .arg(sentences.of[k] + 1)
                     .arg(spots[k].text.empty() ? rectText(spots[k].rect) : QString::fromStdString(spots[k].text),
                          spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
-                                               : QString::fromStdString(spots[k].clip));
+                                               : QString::fromStdString(spots[k].clip),
+                         doubtful.back().isEmpty() ? QString() : QStringLiteral("  ") + doubtful.back());
+    }
     {
         const QSignalBlocker quiet(spotList_);
         setRows(spotList_, rows);
-        for (int row = 0; row < spotList_->count(); ++row)
+        for (int row = 0; row < spotList_->count(); ++row) {
             spotList_->item(row)->setData(Qt::DecorationRole, spotColour(sentences.of[std::size_t(row)]));
+            spotList_->item(row)->setToolTip(doubtful[row]);
+        }
     }
     if (!selection_.setSentences(sentences))
         showSelection();  // the same hotspots chosen, but their clips may have changed
@@ -694,8 +708,9 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
             document_.setPage(entry.first, entry.second, imported.page, what);
         else
             changeRecording(what, entry,
-                            std::make_shared<const PageRecording>(PageRecording{request.track,
-                                std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
+                            std::make_shared<const PageRecording>(
+                                cutRecording(request.track, std::make_shared<const Track>(imported.track),
+                                             {imported.spans, imported.doubts}, imported.clips)),
                             {}, imported.page);
         clips += int(imported.clips.size());
         spots += int(imported.page.spots.size());
