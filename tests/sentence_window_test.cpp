@@ -68,7 +68,8 @@ TEST_F(SentenceWindow, SplitAndJoinCutTheRecordingAgainInTheirOneStep)
     const QMap<QString, QByteArray> cut = snapshot(dir.path());
     const int before = steps();
 
-    // The second and third joined: a clip for each sentence as the page now stands.
+    // The second and third joined: a clip for each sentence as the page now
+    // stands, the joined one holding both as they are read.
     window.selection().choose({sentences().spots[1].front(), sentences().spots[2].front()}, -1);
     trigger("joinSentences");
     EXPECT_EQ(reported, QStringList());
@@ -76,6 +77,9 @@ TEST_F(SentenceWindow, SplitAndJoinCutTheRecordingAgainInTheirOneStep)
     ASSERT_EQ(sentences().spots.size(), count - 1);
     EXPECT_EQ(segments(), count - 1);
     expectASegmentPerSentence();
+    const double both = truth.sentences[2].end - truth.sentences[1].start;
+    EXPECT_GT(clipSeconds(1), both);
+    EXPECT_LT(clipSeconds(1), both + 0.5);
     EXPECT_TRUE(window.findChild<RecordingStrip*>(QStringLiteral("recordingStrip"))->isVisible());
     const QMap<QString, QByteArray> joined = snapshot(dir.path());
 
