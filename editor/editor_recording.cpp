@@ -58,15 +58,21 @@ void EditorWindow::showStrip()
 // Writes the clips, then makes one step of the recording's change and the
 // page's, if it changes it.
 bool EditorWindow::changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
-                                   std::optional<ContentPage> page)
+                                   std::optional<ContentPage> page, const QStringList& removed)
 {
     const QString folder = document_.folder();
     std::vector<ClipChange> changes;
     try {
-        changes = clipChanges(folder, clips);
-        writeFiles(folder, clips);
+        changes = clipChanges(folder, clips, removed);
+        applyClipChanges(folder, changes, true);
     } catch (const Error& e) {
         report_(clipsNotWritten(QString::fromUtf8(e.what())));
+        // Whatever was written or removed before the failure goes back.
+        try {
+            applyClipChanges(folder, changes, false);
+        } catch (const Error&) {
+            // Said already: the folder cannot take the clips.
+        }
         return false;
     }
     rescanFolder();
@@ -155,8 +161,10 @@ bool EditorWindow::importRecording(const QString& path)
         for (std::size_t k = 0; k < recording.spans.size(); ++k)
             if (const Span span = recording.spans[k]; span.end > span.begin)
                 clips.emplace_back(recording.clips[k], encodeMp3(*recording.track, span.begin, span.end));
+        const QStringList stale = shownRecording() ? unsaidCuts(recording, *shownRecording()) : QStringList();
         return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(),
-                               std::make_shared<const PageRecording>(std::move(recording)), clips, std::move(named));
+                               std::make_shared<const PageRecording>(std::move(recording)), clips, std::move(named),
+                               stale);
     } catch (const Error& e) {
         report_(QStringLiteral("无法导入录音 (recording not imported)\n%1").arg(QString::fromUtf8(e.what())));
         return false;

@@ -151,7 +151,7 @@ private:
     std::optional<bool> keepHandDividers(const QString& path);
     void stepDoubt(int by);
     bool changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
-                         std::optional<ContentPage> page);
+                         std::optional<ContentPage> page, const QStringList& removed = {});
     void playSegment(int segment);
     void dropDivider(int divider, qint64 at);
     void playStretch(const Track& track, Span span, const QString& name);

@@ -124,6 +124,18 @@ PageRecording withHandDividers(PageRecording fresh, const PageRecording& old)
     return fresh;
 }
 
+QStringList unsaidCuts(const PageRecording& fresh, const PageRecording& old)
+{
+    QStringList stale;
+    for (std::size_t k = 0; k < fresh.spans.size(); ++k) {
+        const auto cut = std::ranges::find(old.clips, fresh.clips[k]);
+        if (!hasSound(fresh.spans[k]) && !fresh.clips[k].isEmpty() && cut != old.clips.end()
+            && hasSound(old.spans[std::size_t(cut - old.clips.begin())]))
+            stale << fresh.clips[k];
+    }
+    return stale;
+}
+
 PageRecording withoutClip(PageRecording recording, const QString& name)
 {
     for (std::size_t k = 0; k < recording.clips.size(); ++k) {
@@ -152,20 +164,37 @@ QString clipsNotWritten(const QString& why)
     return QStringLiteral("无法写入录音 (cannot write the clips)\n%1").arg(why);
 }
 
-std::vector<ClipChange> clipChanges(const QString& folder, const NamedFiles& after)
+std::vector<ClipChange> clipChanges(const QString& folder, const NamedFiles& written, const QStringList& removed)
 {
-    std::vector<ClipChange> changes;
-    for (const auto& [name, bytes] : after) {
+    const auto present = [&](const QString& name) -> std::optional<QByteArray> {
         QFile file(QDir(folder).filePath(name));
-        std::optional<QByteArray> before;
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                throw Error("Cannot read \"" + file.fileName().toStdString() + "\": " + file.errorString().toStdString());
-            before = file.readAll();
-        }
-        changes.push_back({name, std::move(before), bytes});
-    }
+        if (!file.exists())
+            return std::nullopt;
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error("Cannot read \"" + file.fileName().toStdString() + "\": " + file.errorString().toStdString());
+        return file.readAll();
+    };
+    std::vector<ClipChange> changes;
+    for (const auto& [name, bytes] : written)
+        changes.push_back({name, present(name), bytes});
+    for (const QString& name : removed)
+        if (std::optional<QByteArray> before = present(name))
+            changes.push_back({name, std::move(before), std::nullopt});
     return changes;
+}
+
+void applyClipChanges(const QString& folder, const std::vector<ClipChange>& changes, bool forward)
+{
+    NamedFiles files;
+    for (const ClipChange& clip : changes) {
+        const std::optional<QByteArray>& bytes = forward ? clip.after : clip.before;
+        const QString path = QDir(folder).filePath(clip.name);
+        if (bytes)
+            files.emplace_back(clip.name, *bytes);
+        else if (QFile::exists(path) && !QFile::remove(path))
+            throw Error("Cannot remove \"" + path.toStdString() + "\".");
+    }
+    writeFiles(folder, files);
 }
 
 RecordingEdit::RecordingEdit(const QString& what, QString folder, EntryKey entry, RecordingPtr before,
@@ -196,16 +225,8 @@ void RecordingEdit::redo()
 
 void RecordingEdit::write(bool forward)
 {
-    NamedFiles files;
     try {
-        for (const ClipChange& clip : clips_) {
-            const std::optional<QByteArray>& bytes = forward ? std::optional(clip.after) : clip.before;
-            if (bytes)
-                files.emplace_back(clip.name, *bytes);
-            else if (!QFile::remove(QDir(folder_).filePath(clip.name)))
-                throw Error("Cannot remove \"" + QDir(folder_).filePath(clip.name).toStdString() + "\".");
-        }
-        writeFiles(folder_, files);
+        applyClipChanges(folder_, clips_, forward);
     } catch (const Error& e) {
         report_(clipsNotWritten(QString::fromUtf8(e.what())));
     }

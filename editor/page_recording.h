@@ -7,6 +7,7 @@
 #include "importer/page_import.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 #include <QUndoCommand>
 
@@ -75,6 +76,10 @@ bool sameTrack(const PageRecording& one, const PageRecording& other);
 // where the teacher put them: each between the two clips it parted, by their
 // names, where those two still meet.
 PageRecording withHandDividers(PageRecording fresh, const PageRecording& old);
+// The clips FRESH does not cut (sentences not said) that OLD, an earlier cut
+// of the page's recording, did: their files hold sound the track no longer
+// gives them, maybe a neighbour's, and go.
+QStringList unsaidCuts(const PageRecording& fresh, const PageRecording& old);
 // The recording with clip NAME no longer its own: a take recorded for that
 // sentence stands in for it, with no doubt, and no divider writes it again.
 PageRecording withoutClip(PageRecording recording, const QString& name);
@@ -88,15 +93,19 @@ std::vector<int> segmentSentences(const PageRecording& recording, const std::vec
 // The message when clip files cannot be written, and why.
 QString clipsNotWritten(const QString& why);
 
-// A clip file a step writes: its bytes before (none: it was not there) and after.
+// A clip file a step writes or removes: its bytes before and after (none: no file).
 struct ClipChange {
     QString name;
     std::optional<QByteArray> before;
-    QByteArray after;
+    std::optional<QByteArray> after;
 };
 
-// The clip files' present bytes, for the changes that will replace them.
-std::vector<ClipChange> clipChanges(const QString& folder, const NamedFiles& after);
+// The changes that write these clip files and remove these others (those
+// that are there), with the files' present bytes.
+std::vector<ClipChange> clipChanges(const QString& folder, const NamedFiles& written, const QStringList& removed = {});
+// Leaves the clip files as the changes do (FORWARD) or as they found them.
+// Throws Error naming the file.
+void applyClipChanges(const QString& folder, const std::vector<ClipChange>& changes, bool forward);
 
 class PageRecordings;
 

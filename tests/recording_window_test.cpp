@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const QString book = QStringLiteral(IMPORT_DIR "/book.pdf");
@@ -307,6 +309,7 @@ protected:
         page.spots.push_back({{60, 470, 300, 50}, "last.mp3", "and colour it."});
         texts.push_back("Draw a kite and colour it.");
         window.document().setPage(ReadingScreen::Lessons, 4, page, QStringLiteral("a page"));
+        printed = page;
         chooseEntry(4);
     }
     QStringList rows() const
@@ -341,6 +344,7 @@ protected:
     }
 
     std::vector<std::string> texts;
+    std::optional<ContentPage> printed;
     const QString track = QStringLiteral(ALIGNED_DIR "/intro-plain.wav");
 };
 
@@ -389,6 +393,26 @@ TEST_F(DoubtWindow, ARecordingIsCutByWhatIsSaidAndItsDoubtsAreMarkedInTheStripAn
         }
     // No divider gives the line not read a neighbour's sound.
     EXPECT_EQ(dividersOf(shown->spans), std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(reported, QStringList());
+}
+
+// Cut at its pauses, with no text to go by, the line not read took sound
+// that is not its own; cut by what is said, it has none, and its file goes.
+TEST_F(DoubtWindow, ALineNotReadLosesTheClipAnEarlierCutGaveIt)
+{
+    forgetTexts();
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    const QByteArray wrong = contents(clip(4));
+    ASSERT_FALSE(wrong.isEmpty());
+    window.document().setPage(ReadingScreen::Lessons, 4, *printed, QStringLiteral("texts back"));
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    EXPECT_EQ(window.shownRecording()->doubts[4], Doubt::notInRecording);
+    EXPECT_FALSE(QFile::exists(clip(4)));
+    EXPECT_TRUE(window.document().missingClips().contains(QStringLiteral("2-1-5.mp3")));  // still to be recorded
+    undo();
+    EXPECT_EQ(contents(clip(4)), wrong);
+    redo();
+    EXPECT_FALSE(QFile::exists(clip(4)));
     EXPECT_EQ(reported, QStringList());
 }
 
