@@ -71,6 +71,16 @@ std::optional<ContentPage> copiedPage()
     return std::nullopt;
 }
 
+// After a split or a join, the page's recording, if it has one, is cut again
+// from its file, as 导入录音 cuts it: a clip per sentence as they now stand.
+SentencesChanged recutOf(EditorWindow& window)
+{
+    return [&window] {
+        if (const RecordingPtr shown = window.shownRecording())
+            window.importRecording(shown->source);
+    };
+}
+
 } // namespace
 
 // One command of the menus, in menu order. A row without a name separates.
@@ -173,9 +183,9 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
          [](EditorWindow& w) { w.moveEdges({0, 1}); }},
         {hotspot},
         {hotspot, "splitSentence", "从这里拆成两句 (Split the sentence here)", "Ctrl+Shift+J", R::Window, N::Split,
-         [](EditorWindow& w) { splitChosen(w.document_, w.screen(), w.entry(), w.selection_); }},
+         [](EditorWindow& w) { splitChosen(w.document_, w.screen(), w.entry(), w.selection_, recutOf(w)); }},
         {hotspot, "joinSentences", "合并句子 (Join the sentences)", "Ctrl+J", R::Window, N::Join,
-         [](EditorWindow& w) { joinChosen(w.document_, w.screen(), w.entry(), w.selection_); }},
+         [](EditorWindow& w) { joinChosen(w.document_, w.screen(), w.entry(), w.selection_, recutOf(w)); }},
         {hotspot},
         {hotspot, "chooseClip", "选择录音… (Choose clip)", "Return; Enter", R::Page, N::OneChosen,
          [](EditorWindow& w) { w.clipChooser_->startTyping(); }},

@@ -2,6 +2,22 @@
 
 #include "editor/sentences.h"
 
+#include <QUndoStack>
+
+namespace {
+
+void changeSentences(ContentDocument& document, ReadingScreen screen, int entry, ContentPage page,
+                     const QString& what, const SentencesChanged& then)
+{
+    QUndoStack* steps = document.undoStack();
+    steps->beginMacro(what);
+    document.setPage(screen, entry, std::move(page), what);
+    then();
+    steps->endMacro();
+}
+
+} // namespace
+
 std::optional<ContentPage> splitOf(const ContentPage* page, const SpotSelection& chosen)
 {
     if (!page || chosen.chosenSentences().size() != 1)
@@ -15,20 +31,20 @@ std::optional<ContentPage> joinOf(const ContentPage* page, const SpotSelection& 
 }
 
 // The pieces from the current one on are chosen: the sentence split off.
-void splitChosen(ContentDocument& document, ReadingScreen screen, int entry, SpotSelection& chosen)
+void splitChosen(ContentDocument& document, ReadingScreen screen, int entry, SpotSelection& chosen,
+                 const SentencesChanged& then)
 {
     std::optional<ContentPage> split = splitOf(document.page(screen, entry), chosen);
     if (!split)
         return;
     const int at = chosen.current();
-    document.setPage(screen, entry, std::move(split), QStringLiteral("拆分句子 (split a sentence)"));
+    changeSentences(document, screen, entry, std::move(*split), QStringLiteral("拆分句子 (split a sentence)"), then);
     chosen.choose(at);
 }
 
-void joinChosen(ContentDocument& document, ReadingScreen screen, int entry, SpotSelection& chosen)
+void joinChosen(ContentDocument& document, ReadingScreen screen, int entry, SpotSelection& chosen,
+                const SentencesChanged& then)
 {
-    std::optional<ContentPage> joined = joinOf(document.page(screen, entry), chosen);
-    if (!joined)
-        return;
-    document.setPage(screen, entry, std::move(joined), QStringLiteral("合并句子 (join sentences)"));
+    if (std::optional<ContentPage> joined = joinOf(document.page(screen, entry), chosen))
+        changeSentences(document, screen, entry, std::move(*joined), QStringLiteral("合并句子 (join sentences)"), then);
 }
