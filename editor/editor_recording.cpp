@@ -159,8 +159,9 @@ bool EditorWindow::importRecording(const QString& path)
             recording = withHandDividers(std::move(recording), *shownRecording());
         NamedFiles clips;
         for (std::size_t k = 0; k < recording.spans.size(); ++k)
-            if (const Span span = recording.spans[k]; span.end > span.begin)
-                clips.emplace_back(recording.clips[k], encodeMp3(*recording.track, span.begin, span.end));
+            if (hasSound(recording.spans[k]))
+                clips.emplace_back(recording.clips[k],
+                                   encodeMp3(*recording.track, recording.spans[k].begin, recording.spans[k].end));
         const QStringList stale = shownRecording() ? unsaidCuts(recording, *shownRecording()) : QStringList();
         return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(),
                                std::make_shared<const PageRecording>(std::move(recording)), clips, std::move(named),

@@ -37,12 +37,12 @@ std::vector<std::string> sentenceTexts(const std::vector<ContentSpot>& spots)
     return texts;
 }
 
+} // namespace
+
 bool hasSound(const Span& span)
 {
     return span.end > span.begin;
 }
-
-} // namespace
 
 SentenceCuts cutForPage(const Track& track, const std::vector<ContentSpot>& spots)
 {

@@ -49,6 +49,8 @@ constexpr double shortestClipSeconds = 0.2;
 // How much of the clip after a divider plays when the divider is dropped.
 constexpr double dividerListenSeconds = 1;
 
+// Whether a segment holds sound: one for a sentence the track does not say is empty.
+bool hasSound(const Span& span);
 // The dividers between clips, each named by the segment before it: one after
 // each segment with sound that has another with sound after it. A sentence
 // the track does not say has no divider: nothing can give it a neighbour's

@@ -18,11 +18,6 @@ constexpr int dividerReach = 5;
 const QColor doubtColour(230, 120, 0);
 const QColor handColour(30, 90, 220);
 
-bool hasSound(const Span& span)
-{
-    return span.end > span.begin;
-}
-
 } // namespace
 
 RecordingStrip::RecordingStrip(QWidget* parent)
@@ -96,7 +91,10 @@ void RecordingStrip::paintEvent(QPaintEvent*)
         const bool doubtful = recording_->doubts[k] != Doubt::none;
         const QRect segment(QPoint(xOf(spans[k].begin), 0), QPoint(xOf(spans[k].end) - 1, height() - 1));
         if (!hasSound(spans[k])) {
-            // Said nowhere: a mark where the sentence would be, and no segment.
+            // Said nowhere: a mark where the sentence would be (unless a take
+            // stands in for it now), and no segment.
+            if (!doubtful)
+                continue;
             painter.setPen(QPen(doubtColour, 1, Qt::DashLine));
             painter.drawLine(segment.left(), 0, segment.left(), height());
             painter.drawText(QRect(segment.left() - 20, height() - 18, 40, 16), Qt::AlignCenter, QStringLiteral("⚠"));
@@ -150,7 +148,8 @@ int RecordingStrip::unsaidAt(int x) const
 {
     const std::vector<Span>& spans = recording_->spans;
     for (std::size_t k = 0; k < spans.size(); ++k)
-        if (!hasSound(spans[k]) && std::abs(xOf(spans[k].begin) - x) <= dividerReach)
+        if (!hasSound(spans[k]) && recording_->doubts[k] != Doubt::none
+            && std::abs(xOf(spans[k].begin) - x) <= dividerReach)
             return int(k);
     return -1;
 }
