@@ -163,9 +163,14 @@ bool EditorWindow::importRecording(const QString& path)
                 clips.emplace_back(recording.clips[k],
                                    encodeMp3(*recording.track, recording.spans[k].begin, recording.spans[k].end));
         const QStringList stale = shownRecording() ? unsaidCuts(recording, *shownRecording()) : QStringList();
-        return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(),
-                               std::make_shared<const PageRecording>(std::move(recording)), clips, std::move(named),
-                               stale);
+        const QString doubts = doubtsLine(recording);
+        if (!changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(),
+                             std::make_shared<const PageRecording>(std::move(recording)), clips, std::move(named),
+                             stale))
+            return false;
+        if (!doubts.isEmpty())
+            say(QStringLiteral("⚠ ") + doubts);
+        return true;
     } catch (const Error& e) {
         report_(QStringLiteral("无法导入录音 (recording not imported)\n%1").arg(QString::fromUtf8(e.what())));
         return false;

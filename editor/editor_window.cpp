@@ -704,14 +704,15 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
     QStringList warnings;
     for (const ImportedPage& imported : pages) {
         const EntryKey entry{imported.page.screen, imported.page.index};
-        if (imported.spans.empty())
+        if (imported.spans.empty()) {
             document_.setPage(entry.first, entry.second, imported.page, what);
-        else
-            changeRecording(what, entry,
-                            std::make_shared<const PageRecording>(
-                                cutRecording(request.track, std::make_shared<const Track>(imported.track),
-                                             {imported.spans, imported.doubts}, imported.clips)),
-                            {}, imported.page);
+        } else {
+            const PageRecording recording = cutRecording(request.track, std::make_shared<const Track>(imported.track),
+                                                         {imported.spans, imported.doubts}, imported.clips);
+            if (const QString doubts = doubtsLine(recording); !doubts.isEmpty() && !warnings.contains(doubts))
+                warnings << doubts;
+            changeRecording(what, entry, std::make_shared<const PageRecording>(recording), {}, imported.page);
+        }
         clips += int(imported.clips.size());
         spots += int(imported.page.spots.size());
         proposed += imported.proposed;

@@ -73,3 +73,12 @@ QString doubtLabel(Doubt doubt)
     }
     return QStringLiteral("⚠ %1 (%2)").arg(QString::fromUtf8(chinese), QString::fromUtf8(doubtText(doubt)));
 }
+
+QString doubtsLine(const PageRecording& recording)
+{
+    const auto count = std::ranges::count_if(recording.doubts, [](Doubt doubt) { return doubt != Doubt::none; });
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 个录音要听一听，按 F8 逐个查看 (%1 clips to check: F8 goes from one to the next)")
+        .arg(count);
+}

@@ -41,3 +41,7 @@ int nextDoubtful(const std::vector<Doubt>& doubts, int from, int by);
 
 // A doubt as the window names it, "⚠ 中文 (English)"; empty for none.
 QString doubtLabel(Doubt doubt);
+
+// How many of the recording's clips want the teacher's ear, and the key that
+// goes to them; empty when none does.
+QString doubtsLine(const PageRecording& recording);

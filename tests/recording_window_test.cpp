@@ -22,6 +22,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -371,6 +372,11 @@ TEST_F(DoubtWindow, ARecordingIsCutByWhatIsSaidAndItsDoubtsAreMarkedInTheStripAn
         EXPECT_TRUE(QFile::exists(clip(int(k)))) << texts[k];
     }
     EXPECT_GT(shown->spans.front().begin, truth.extras.front().end * trackRate);
+
+    // The status bar says how many to check, and how.
+    const auto doubtful = std::ranges::count_if(shown->doubts, [](Doubt doubt) { return doubt != Doubt::none; });
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("%1 clips to check: F8").arg(doubtful)))
+        << window.statusBar()->currentMessage().toStdString();
 
     // Each hotspot's row says its sentence's doubt, and only a doubtful one is marked.
     const QStringList list = rows();
