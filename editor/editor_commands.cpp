@@ -2,6 +2,8 @@
 
 #include "editor/clip_chooser.h"
 #include "editor/page_canvas.h"
+#include "editor/sentence_commands.h"
+#include "editor/sentences.h"
 #include "editor/spot_geometry.h"
 
 #include <QClipboard>
@@ -38,8 +40,10 @@ enum class Needs {
     EditableEntry,  // an entry the content file may give a page
     EditablePage,   // a page of the content file
     EditChosen,     // chosen hotspots of such a page
-    OneChosen,      // one chosen hotspot of such a page
+    OneChosen,      // one chosen sentence of such a page
     Recording,      // the same, or a recording running
+    Split,          // a sentence to split at its current piece
+    Join,           // sentences to join
     Undo,
     Redo,
 };
@@ -65,6 +69,16 @@ std::optional<ContentPage> copiedPage()
         // Any other text: there are no hotspots to paste.
     }
     return std::nullopt;
+}
+
+// After a split or a join, the page's recording, if it has one, is cut again
+// from its file, as 导入录音 cuts it: a clip per sentence as they now stand.
+SentencesChanged recutOf(EditorWindow& window)
+{
+    return [&window] {
+        if (const RecordingPtr shown = window.shownRecording())
+            window.importRecording(shown->source);
+    };
 }
 
 } // namespace
@@ -135,10 +149,10 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
          [](EditorWindow& w) { w.document_.setPage(w.screen(), w.entry(), std::nullopt, QStringLiteral("清除此页")); },
          true},
 
-        {hotspot, "nextSpot", "下一个热点 (Next hotspot)", "Tab", R::Page, N::Spots,
-         [](EditorWindow& w) { w.stepSpot(1); }},
-        {hotspot, "previousSpot", "上一个热点 (Previous hotspot)", "Shift+Tab", R::Page, N::Spots,
-         [](EditorWindow& w) { w.stepSpot(-1); }},
+        {hotspot, "nextSpot", "下一句 (Next sentence)", "Tab", R::Page, N::Spots,
+         [](EditorWindow& w) { w.stepSentence(1); }},
+        {hotspot, "previousSpot", "上一句 (Previous sentence)", "Shift+Tab", R::Page, N::Spots,
+         [](EditorWindow& w) { w.stepSentence(-1); }},
         {hotspot, "newSpot", "新热点，与上一个一样大 (New hotspot of the last size)", "N", R::Page, N::EditablePage,
          [](EditorWindow& w) { w.newSpot(); }},
         {hotspot},
@@ -168,6 +182,11 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
         {edges, "bottomEdgeDown", "下边下移 (Bottom edge down)", "Ctrl+Down", R::Page, N::EditChosen,
          [](EditorWindow& w) { w.moveEdges({0, 1}); }},
         {hotspot},
+        {hotspot, "splitSentence", "从这里拆成两句 (Split the sentence here)", "Ctrl+Shift+J", R::Window, N::Split,
+         [](EditorWindow& w) { splitChosen(w.document_, w.screen(), w.entry(), w.selection_, recutOf(w)); }},
+        {hotspot, "joinSentences", "合并句子 (Join the sentences)", "Ctrl+J", R::Window, N::Join,
+         [](EditorWindow& w) { joinChosen(w.document_, w.screen(), w.entry(), w.selection_, recutOf(w)); }},
+        {hotspot},
         {hotspot, "chooseClip", "选择录音… (Choose clip)", "Return; Enter", R::Page, N::OneChosen,
          [](EditorWindow& w) { w.clipChooser_->startTyping(); }},
         {hotspot, "playClip", "试听 (Play)", "Space", R::Hotspots, N::Current, [](EditorWindow& w) { w.playClip(); }},
@@ -187,6 +206,11 @@ std::span<const EditorWindow::Command> EditorWindow::commands()
          [](EditorWindow& w) { w.stepEntry(-1); }},
         {go, "nextEntry", "下一条目 (Next entry)", "PgDown", R::Window, N::Nothing,
          [](EditorWindow& w) { w.stepEntry(1); }},
+        {go},
+        {go, "nextDoubt", "下一个要检查的录音 (Next clip to check)", "F8", R::Window, N::Spots,
+         [](EditorWindow& w) { w.stepDoubt(1); }},
+        {go, "previousDoubt", "上一个要检查的录音 (Previous clip to check)", "Shift+F8", R::Window, N::Spots,
+         [](EditorWindow& w) { w.stepDoubt(-1); }},
     };
     return table;
 }
@@ -242,6 +266,7 @@ bool EditorWindow::isEnabled(const Command& command)
 {
     const ContentPage* page = currentPage();
     const std::size_t chosen = selection_.spots().size();
+    const bool oneSentence = selection_.chosenSentences().size() == 1;
     switch (command.needs) {
     case Needs::Nothing:
         return true;
@@ -260,9 +285,13 @@ bool EditorWindow::isEnabled(const Command& command)
     case Needs::EditChosen:
         return page && chosen > 0;
     case Needs::OneChosen:
-        return page && chosen == 1;
+        return page && oneSentence;
     case Needs::Recording:
-        return isRecording() || (page && chosen == 1);
+        return isRecording() || (page && oneSentence);
+    case Needs::Split:
+        return splitOf(page, selection_).has_value();
+    case Needs::Join:
+        return joinOf(page, selection_).has_value();
     case Needs::Undo:
         return document_.undoStack()->canUndo();
     case Needs::Redo:
@@ -288,13 +317,16 @@ void EditorWindow::updateActions()
     }
 }
 
-void EditorWindow::stepSpot(int by)
+// From sentence to sentence, in the page's order; each comes chosen from its first piece.
+void EditorWindow::stepSentence(int by)
 {
-    const int count = int(canvas_->spots().size());
+    const Sentences& sentences = selection_.sentences();
+    const int count = int(sentences.spots.size());
     if (count == 0)
         return;
     const int current = selection_.current();
-    selection_.choose(current < 0 ? (by > 0 ? 0 : count - 1) : (current + by + count) % count);
+    const int next = current < 0 ? (by > 0 ? 0 : count - 1) : (sentences.of[std::size_t(current)] + by + count) % count;
+    selection_.choose(sentences.spots[std::size_t(next)].front());
 }
 
 // Moves the chosen hotspots together, as far as the area lets all of them go.
@@ -400,7 +432,8 @@ void EditorWindow::copyChosen()
 }
 
 // Pasted hotspots keep their places, the layout of the page they come from.
-// They keep their clips only on that same entry: another page has its own.
+// They keep their clips only on that same entry (see addSpots): another page
+// has its own.
 void EditorWindow::paste()
 {
     std::optional<ContentPage> copied = copiedPage();
@@ -419,7 +452,8 @@ void EditorWindow::paste()
 }
 
 // Adds hotspots to the page shown as one step, each kept within the area and
-// off the place of one already there, and chooses them.
+// off the place of one already there, and chooses them. Copies are sentences
+// of their own: one whose clip the page names already names a new one.
 bool EditorWindow::addSpots(const QString& what, std::vector<ContentSpot> spots)
 {
     const ContentPage* page = currentPage();
@@ -429,6 +463,7 @@ bool EditorWindow::addSpots(const QString& what, std::vector<ContentSpot> spots)
         say(QStringLiteral("一页最多 %1 个热点 (at most %1 hotspots a page)").arg(maxPageHotspots));
         return false;
     }
+    spots = asNewSentences(*page, std::move(spots));
     std::vector<Rect> taken = rectsOf(page->spots);
     for (ContentSpot& spot : spots) {
         spot = {freePlace(spot.rect, taken, canvas_->area()), spot.clip, spot.text};  // written as new lines

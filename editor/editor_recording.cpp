@@ -3,9 +3,9 @@
 #include "editor/import_dialog.h"
 #include "editor/recording_strip.h"
 #include "editor/sentences.h"
-#include "importer/pauses.h"
 #include "platform/files/error.h"
 #include "platform/voice/microphone.h"
+#include "platform/voice/speech.h"
 #include "textbook/textbook.h"
 
 #include <QApplication>
@@ -32,28 +32,20 @@ struct Busy {
 
 } // namespace
 
-RecordingPtr EditorWindow::recordingOf(EntryKey entry) const
-{
-    const auto found = recordings_.find(entry);
-    return found == recordings_.end() ? nullptr : found->second;
-}
-
 RecordingPtr EditorWindow::shownRecording() const
 {
     return recordingOf(shownEntry());
 }
 
-void EditorWindow::showRecording(EntryKey entry, RecordingPtr recording)
+// As every step does, a change of a recording shows the entry it changed.
+void EditorWindow::showRecordingOf(EntryKey entry)
 {
-    if (recording)
-        recordings_[entry] = std::move(recording);
-    else
-        recordings_.erase(entry);
-    // As every step does, it shows the entry it changed.
-    if (entry == shownEntry())
-        showStrip();
-    else
+    if (entry != shownEntry()) {
         showEntry(entry.first, entry.second);
+        return;
+    }
+    showStrip();
+    refreshSpots();
 }
 
 void EditorWindow::showStrip()
@@ -66,23 +58,28 @@ void EditorWindow::showStrip()
 // Writes the clips, then makes one step of the recording's change and the
 // page's, if it changes it.
 bool EditorWindow::changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
-                                   std::optional<ContentPage> page)
+                                   std::optional<ContentPage> page, const QStringList& removed)
 {
     const QString folder = document_.folder();
     std::vector<ClipChange> changes;
     try {
-        changes = clipChanges(folder, clips);
-        writeFiles(folder, clips);
+        changes = clipChanges(folder, clips, removed);
+        applyClipChanges(folder, changes, true);
     } catch (const Error& e) {
         report_(clipsNotWritten(QString::fromUtf8(e.what())));
+        // Whatever was written or removed before the failure goes back.
+        try {
+            applyClipChanges(folder, changes, false);
+        } catch (const Error&) {
+            // Said already: the folder cannot take the clips.
+        }
         return false;
     }
     rescanFolder();
     QUndoStack* undo = document_.undoStack();
     undo->beginMacro(what);
     undo->push(new RecordingEdit(what, folder, entry, recordingOf(entry), std::move(after), std::move(changes),
-        [this](EntryKey changed, RecordingPtr recording) { showRecording(changed, std::move(recording)); },
-        [this](const QString& message) { report_(message); }));
+                                 recordings_, [this](const QString& message) { report_(message); }));
     const ContentPage* current = document_.page(entry.first, entry.second);
     if (page && !(current && samePage(*page, *current)))
         document_.setPage(entry.first, entry.second, std::move(*page), what);
@@ -99,6 +96,33 @@ void EditorWindow::chooseRecording()
         importRecording(path);
 }
 
+// Whether the dividers a hand placed in the page's recording are put back
+// after a new cut of it; none: the recording is not imported. Dividers placed
+// in another recording cannot be kept in this one.
+std::optional<bool> EditorWindow::keepHandDividers(const QString& path)
+{
+    const RecordingPtr shown = shownRecording();
+    const int placed = shown ? handPlacedCount(*shown) : 0;
+    if (placed == 0)
+        return false;
+    if (QFileInfo(shown->source) != QFileInfo(path)) {
+        const auto answer = ask_(QStringLiteral("这一页的录音有 %1 个分界是手动放好的，新录音的切分会替换它们。继续导入吗？\n"
+                                                "(%1 dividers of this page's recording were placed by hand; the new "
+                                                "recording's cut replaces them. Import it?)").arg(placed),
+                                 QMessageBox::Yes | QMessageBox::Cancel);
+        return answer == QMessageBox::Yes ? std::optional(false) : std::nullopt;
+    }
+    const auto answer = ask_(QStringLiteral("这一页的录音有 %1 个分界是手动放好的。用新的切分替换它们吗？\n"
+                                            "是：全部重新切分；否：保留手动的分界，其余重新切分。\n"
+                                            "(%1 dividers were placed by hand. Replace them with the new cut? "
+                                            "Yes: cut it all anew; No: keep those placed by hand, cut the rest anew.)")
+                                 .arg(placed),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes || answer == QMessageBox::No)
+        return answer == QMessageBox::No;
+    return std::nullopt;
+}
+
 bool EditorWindow::importRecording(const QString& path)
 {
     const ContentPage* page = currentPage();
@@ -106,36 +130,70 @@ bool EditorWindow::importRecording(const QString& path)
         report_(QStringLiteral("这一页还没有热点，录音无从切分 (the page has no hotspots to cut the recording for)"));
         return false;
     }
+    const std::optional<bool> keep = keepHandDividers(path);
+    if (!keep)
+        return false;
     const Busy busy;
     try {
         auto track = std::make_shared<const Track>(decodeTrack(path));
-        std::vector<Span> spans;
+        SentenceCuts cuts;
         try {
-            spans = splitTrack(*track, sentenceWeights(page->spots));
+            cuts = cutForPage(*track, page->spots);
         } catch (const Error& e) {
             throw Error("\"" + path.toStdString() + "\": " + e.what());
         }
-        // One clip per sentence, named after the page, for all of its hotspots.
+        // One clip per sentence, named after the page, for all of its hotspots;
+        // a sentence the track does not say keeps its name, still to be recorded.
         const Sentences sentences = sentencesOf(page->spots);
         ContentPage named = *page;
-        NamedFiles clips;
         std::vector<QString> names;
         const QString picture = QString::fromStdString(page->picture);
-        for (std::size_t k = 0; k < spans.size(); ++k) {
+        for (std::size_t k = 0; k < cuts.spans.size(); ++k) {
             const QString name = pageClipName(picture, int(k) + 1);
             for (const int spot : sentences.spots[k])
                 named.spots[std::size_t(spot)].clip = name.toStdString();
             names.push_back(name);
-            clips.emplace_back(name, encodeMp3(*track, spans[k].begin, spans[k].end));
         }
-        auto recording = std::make_shared<const PageRecording>(
-            PageRecording{path, std::move(track), std::move(spans), std::move(names)});
-        return changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(), std::move(recording),
-                               clips, std::move(named));
+        PageRecording recording = cutRecording(path, std::move(track), std::move(cuts), std::move(names));
+        if (*keep && sameTrack(*shownRecording(), recording))
+            recording = withHandDividers(std::move(recording), *shownRecording());
+        NamedFiles clips;
+        for (std::size_t k = 0; k < recording.spans.size(); ++k)
+            if (hasSound(recording.spans[k]))
+                clips.emplace_back(recording.clips[k],
+                                   encodeMp3(*recording.track, recording.spans[k].begin, recording.spans[k].end));
+        const QStringList stale = shownRecording() ? unsaidCuts(recording, *shownRecording()) : QStringList();
+        const QString doubts = doubtsLine(recording);
+        if (!changeRecording(QStringLiteral("导入录音 (import a recording)"), shownEntry(),
+                             std::make_shared<const PageRecording>(std::move(recording)), clips, std::move(named),
+                             stale))
+            return false;
+        if (!doubts.isEmpty())
+            say(QStringLiteral("⚠ ") + doubts);
+        return true;
     } catch (const Error& e) {
         report_(QStringLiteral("无法导入录音 (recording not imported)\n%1").arg(QString::fromUtf8(e.what())));
         return false;
     }
+}
+
+// The next or previous sentence whose clip wants the teacher's ear is chosen.
+void EditorWindow::stepDoubt(int by)
+{
+    const RecordingPtr recording = shownRecording();
+    const std::vector<ContentSpot> spots = shownSpots();
+    const Sentences sentences = sentencesOf(spots);
+    const std::vector<Doubt> doubts = recording ? sentenceDoubts(*recording, spots) : std::vector<Doubt>{};
+    const int current = selection_.current();
+    const int from = current >= 0 && current < int(spots.size()) ? sentences.of[std::size_t(current)] : -1;
+    const int next = nextDoubtful(doubts, from, by);
+    if (next < 0) {
+        say(QStringLiteral("这一页没有要检查的录音 (no clip on this page to check)"));
+        return;
+    }
+    const std::vector<int>& pieces = sentences.spots[std::size_t(next)];
+    selection_.choose(pieces, pieces.front());
+    say(QStringLiteral("第 %1 句 (sentence %1)：%2").arg(next + 1).arg(doubtLabel(doubts[std::size_t(next)])));
 }
 
 void EditorWindow::playSegment(int segment)
@@ -164,26 +222,25 @@ void EditorWindow::dropDivider(int divider, qint64 at)
     if (!recording || !currentPage())
         return;
     const Track& track = *recording->track;
-    std::vector<Span> spans = withDivider(recording->spans, divider, at, track.rate);
-    const Span after = spans.at(std::size_t(divider) + 1);
+    PageRecording placed = withDividerPlaced(*recording, divider, at);
+    const std::size_t next = segmentAfter(placed.spans, divider);
+    const Span after = placed.spans.at(next);
     const auto listen = qint64(std::lround(dividerListenSeconds * track.rate));
     playStretch(track, {after.begin, std::min(after.end, after.begin + listen)}, recording->source);
-    if (spans == recording->spans)
+    if (placed.spans == recording->spans)
         return;
     NamedFiles clips;
     try {
         const Busy busy;
-        for (const auto k : {std::size_t(divider), std::size_t(divider) + 1})
-            if (!recording->clips.at(k).isEmpty())
-                clips.emplace_back(recording->clips[k], encodeMp3(track, spans[k].begin, spans[k].end));
+        for (const auto k : {std::size_t(divider), next})
+            if (!placed.clips.at(k).isEmpty())
+                clips.emplace_back(placed.clips[k], encodeMp3(track, placed.spans[k].begin, placed.spans[k].end));
     } catch (const Error& e) {
         report_(clipsNotWritten(QString::fromUtf8(e.what())));
         return;
     }
     changeRecording(QStringLiteral("移动分界 (move a divider)"), shownEntry(),
-                    std::make_shared<const PageRecording>(
-                        PageRecording{recording->source, recording->track, std::move(spans), recording->clips}),
-                    clips, std::nullopt);
+                    std::make_shared<const PageRecording>(std::move(placed)), clips, std::nullopt);
 }
 
 void EditorWindow::toggleRecording()
@@ -231,7 +288,11 @@ void EditorWindow::finishRecording()
         ContentPage named = *page;
         for (const int spot : wholeSentences(sentencesOf(page->spots), {recordedSpot_}))
             named.spots[std::size_t(spot)].clip = name.toStdString();
-        if (changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_, recordingOf(recordedEntry_),
+        // The take stands in for the clip the page's recording cut for it.
+        RecordingPtr recording = recordingOf(recordedEntry_);
+        if (recording)
+            recording = std::make_shared<const PageRecording>(withoutClip(*recording, name));
+        if (changeRecording(QStringLiteral("录音 (record a clip)"), recordedEntry_, std::move(recording),
                             {{name, encodeMp3(take, speech.begin, speech.end)}}, std::move(named)))
             playStretch(take, speech, name);
     } catch (const Error& e) {

@@ -5,6 +5,7 @@
 #include "editor/page_canvas.h"
 #include "editor/recording_strip.h"
 #include "editor/sentences.h"
+#include "editor/spot_colour.h"
 #include "editor/spot_geometry.h"
 #include "editor/textbook_pack.h"
 #include "importer/printed_content.h"
@@ -113,6 +114,9 @@ EditorWindow::EditorWindow(const QString& audioSink)
     , report_([this](const QString& message) {
         QMessageBox::warning(this, QString::fromUtf8(editorName), message);
     })
+    , ask_([this](const QString& question, QMessageBox::StandardButtons buttons) {
+        return QMessageBox::question(this, QString::fromUtf8(editorName), question, buttons);
+    })
 {
     resize(1280, 800);
 
@@ -205,7 +209,10 @@ EditorWindow::EditorWindow(const QString& audioSink)
         std::vector<int> chosen;
         for (const QModelIndex& row : spotList_->selectionModel()->selectedRows())
             chosen.push_back(row.row());
-        selection_.choose(std::move(chosen), spotList_->currentRow());
+        // A row clicked in a sentence already chosen leaves the choice as it
+        // was, but not the list's rows.
+        if (!selection_.chooseListed(std::move(chosen), spotList_->currentRow()))
+            showSelection();
     });
     connect(spotList_, &QListWidget::currentRowChanged, this, [this](int row) {
         selection_.choose(selection_.spots(), row);
@@ -225,6 +232,8 @@ EditorWindow::EditorWindow(const QString& audioSink)
     connect(canvas_, &PageCanvas::wheelZoomed, this, &EditorWindow::wheelZoom);
     connect(strip_, &RecordingStrip::segmentClicked, this, &EditorWindow::playSegment);
     connect(strip_, &RecordingStrip::dividerDropped, this, &EditorWindow::dropDivider);
+    connect(&recordings_, &PageRecordings::changed, this,
+            [this](ReadingScreen screen, int index) { showRecordingOf({screen, index}); });
     connect(&document_, &ContentDocument::pageChanged, this, [this](ReadingScreen screen, int index) {
         showEntry(screen, index);
     });
@@ -446,28 +455,39 @@ void EditorWindow::refresh()
     refreshSpots();
 }
 
-// A row per hotspot: its sentence's number, its printed text where it is
-// known (its place otherwise), and its clip.
+// A row per hotspot: its sentence's colour and number, its printed text
+// where it is known (its place otherwise), and its clip.
 void EditorWindow::refreshSpots()
 {
     const std::vector<ContentSpot> spots = shownSpots();
     const Sentences sentences = sentencesOf(spots);
-    QStringList rows;
-    for (std::size_t k = 0; k < spots.size(); ++k)
-        rows << QStringLiteral("%1  %2  %3")
+    const RecordingPtr recording = shownRecording();
+    const std::vector<Doubt> doubts = recording ? sentenceDoubts(*recording, spots) : std::vector<Doubt>{};
+    // A clip to hear is marked on each of its sentence's rows, with the reason,
+    // in full in the tooltip where the row is cut short.
+    QStringList rows, doubtful;
+    for (std::size_t k = 0; k < spots.size(); ++k) {
+        doubtful << (doubts.empty() ? QString() : doubtLabel(doubts[std::size_t(sentences.of[k])]));
+        rows << QStringLiteral("%1  %2  %3%4")
                     .arg(sentences.of[k] + 1)
                     .arg(spots[k].text.empty() ? rectText(spots[k].rect) : QString::fromStdString(spots[k].text),
                          spots[k].clip.empty() ? QStringLiteral("（没有录音 no clip）")
-                                               : QString::fromStdString(spots[k].clip));
+                                               : QString::fromStdString(spots[k].clip),
+                         doubtful.back().isEmpty() ? QString() : QStringLiteral("  ") + doubtful.back());
+    }
     {
         const QSignalBlocker quiet(spotList_);
         setRows(spotList_, rows);
+        for (int row = 0; row < spotList_->count(); ++row) {
+            spotList_->item(row)->setData(Qt::DecorationRole, spotColour(sentences.of[std::size_t(row)]));
+            spotList_->item(row)->setToolTip(doubtful[row]);
+        }
     }
-    if (!selection_.keepBelow(int(spots.size())))
+    if (!selection_.setSentences(sentences))
         showSelection();  // the same hotspots chosen, but their clips may have changed
 }
 
-// Shows the chosen hotspots in the list and the current one's clip in the chooser.
+// Shows the chosen hotspots in the list and the chosen sentence's clip in the chooser.
 void EditorWindow::showSelection()
 {
     {
@@ -477,7 +497,7 @@ void EditorWindow::showSelection()
         spotList_->setCurrentRow(selection_.current(), QItemSelectionModel::NoUpdate);
     }
     const ContentPage* page = currentPage();
-    const bool one = page && selection_.spots().size() == 1 && selection_.current() < int(page->spots.size());
+    const bool one = page && selection_.chosenSentences().size() == 1 && selection_.current() < int(page->spots.size());
     clipChooser_->setClips(clipNames_, ownClips(clipNames_, shownPicture()),
                            one ? QString::fromStdString(page->spots[std::size_t(selection_.current())].clip) : QString());
     clipChooser_->setEnabled(one);
@@ -497,13 +517,14 @@ void EditorWindow::choosePicture(const QString& name)
     document_.setPage(screen(), entry(), std::move(page), QStringLiteral("新页面"));
 }
 
+// The clip is the chosen sentence's: all its pieces name it.
 void EditorWindow::chooseClip(const QString& name)
 {
-    const int spot = selection_.current();
-    if (name.isEmpty() || spot < 0 || selection_.spots().size() != 1)
+    if (name.isEmpty() || selection_.chosenSentences().size() != 1)
         return;
     changePage(QStringLiteral("选择录音"), [&](ContentPage& page) {
-        page.spots.at(std::size_t(spot)).clip = name.toStdString();
+        for (const int spot : selection_.spots())
+            page.spots.at(std::size_t(spot)).clip = name.toStdString();
     });
 }
 
@@ -683,13 +704,15 @@ void EditorWindow::putImported(const ImportRequest& request, const std::vector<I
     QStringList warnings;
     for (const ImportedPage& imported : pages) {
         const EntryKey entry{imported.page.screen, imported.page.index};
-        if (imported.spans.empty())
+        if (imported.spans.empty()) {
             document_.setPage(entry.first, entry.second, imported.page, what);
-        else
-            changeRecording(what, entry,
-                            std::make_shared<const PageRecording>(PageRecording{request.track,
-                                std::make_shared<const Track>(imported.track), imported.spans, imported.clips}),
-                            {}, imported.page);
+        } else {
+            const PageRecording recording = cutRecording(request.track, std::make_shared<const Track>(imported.track),
+                                                         {imported.spans, imported.doubts}, imported.clips);
+            if (const QString doubts = doubtsLine(recording); !doubts.isEmpty() && !warnings.contains(doubts))
+                warnings << doubts;
+            changeRecording(what, entry, std::make_shared<const PageRecording>(recording), {}, imported.page);
+        }
         clips += int(imported.clips.size());
         spots += int(imported.page.spots.size());
         proposed += imported.proposed;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/content_document.h"
-#include "editor/page_recording.h"
+#include "editor/page_recordings.h"
 #include "editor/spot_selection.h"
 #include "importer/page_import.h"
 #include "platform/media/clip_player.h"
@@ -11,8 +11,8 @@
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,11 +58,14 @@ public:
     // which undo takes back (the files stay). A refusal is reported
     // and changes nothing. WATCH is told each step too, in this thread.
     bool runImport(const ImportRequest& request, const ImportProgress& watch = {});
-    // Reads a recording of the page shown and cuts it into a clip per hotspot,
-    // in the page's order, by the pauses that fit the hotspots' sizes (see
-    // importer/pauses.h). The clips are named after the page and written, and
-    // the recording is shown as a strip under the page, all as one step; undo
-    // puts back the clips' names and files as they were.
+    // Reads a recording of the page shown and cuts it into a clip per
+    // sentence, in the page's order, as every import cuts it (cutForPage:
+    // by what is said where the hotspots know their printed text, or else at
+    // its pauses). The clips are named after the page and written, and the
+    // recording is shown as a strip under the page with its doubts marked,
+    // all as one step; undo puts back the clips' names and files as they
+    // were. Where a hand placed dividers in the page's recording, the teacher
+    // is asked first whether the new cut replaces them.
     bool importRecording(const QString& path);
     // The recording shown under the page shown, if it has one.
     RecordingPtr shownRecording() const;
@@ -80,6 +83,10 @@ public:
     // Messages for the user; tests record them instead of showing a box.
     using Reporter = std::function<void(const QString& message)>;
     void setReporter(Reporter reporter) { report_ = std::move(reporter); }
+    // Questions for the user, answered with one of BUTTONS; tests answer them.
+    using Asker = std::function<QMessageBox::StandardButton(const QString& question,
+                                                            QMessageBox::StandardButtons buttons)>;
+    void setAsker(Asker asker) { ask_ = std::move(asker); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,7 +127,7 @@ private:
     void say(const QString& message);
 
     // What the commands do (editor_commands.cpp).
-    void stepSpot(int by);
+    void stepSentence(int by);
     void moveChosen(QPoint by, bool continues);
     void nudge(QPoint by);
     void moveEdges(QPoint by);
@@ -138,11 +145,13 @@ private:
 
     // The page's recording (editor_recording.cpp).
     EntryKey shownEntry() const { return {screen(), entry()}; }
-    RecordingPtr recordingOf(EntryKey entry) const;
-    void showRecording(EntryKey entry, RecordingPtr recording);
+    RecordingPtr recordingOf(EntryKey entry) const { return recordings_.of(entry); }
+    void showRecordingOf(EntryKey entry);
     void showStrip();
+    std::optional<bool> keepHandDividers(const QString& path);
+    void stepDoubt(int by);
     bool changeRecording(const QString& what, EntryKey entry, RecordingPtr after, const NamedFiles& clips,
-                         std::optional<ContentPage> page);
+                         std::optional<ContentPage> page, const QStringList& removed = {});
     void playSegment(int segment);
     void dropDivider(int divider, qint64 at);
     void playStretch(const Track& track, Span span, const QString& name);
@@ -153,6 +162,7 @@ private:
     SpotSelection selection_;
     MediaPlayer player_;
     Reporter report_;
+    Asker ask_;
     struct LoadedPicture {
         std::optional<QDateTime> modified;  // of the file when it was loaded; none: never loaded
         QImage image;
@@ -163,7 +173,7 @@ private:
     // The size of the hotspot last drawn or resized, which N repeats.
     std::optional<QSize> lastSize_;
     std::vector<std::pair<const Command*, QAction*>> actions_;
-    std::map<EntryKey, RecordingPtr> recordings_;
+    PageRecordings recordings_;
     // Recording from the microphone, for this hotspot.
     std::unique_ptr<Microphone> microphone_;
     EntryKey recordedEntry_;

@@ -159,7 +159,7 @@ void PageCanvas::paintSpot(QPainter& painter, int spot, QPoint movedBy)
     painter.drawRect(r.adjusted(0, 0, -1, -1));
     painter.drawText(r.adjusted(3, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                      QString::number(sentences_[std::size_t(spot)] + 1));
-    if (chosen && editable_ && selection_.spots().size() == 1)
+    if (editable_ && spot == selection_.current() && selection_.chosenSentences().size() == 1)
         for (int corner = 0; corner < 4; ++corner)
             painter.fillRect(QRect(cornerOf(r, corner) - QPoint(handle, handle), QSize(2 * handle, 2 * handle)),
                              colour);
@@ -187,7 +187,7 @@ int PageCanvas::spotAt(QPoint inPicture) const
 int PageCanvas::cornerAt(QPoint point) const
 {
     const int spot = selection_.current();
-    if (selection_.spots().size() != 1 || spot < 0 || spot >= int(spots_.size()))
+    if (selection_.chosenSentences().size() != 1 || spot < 0 || spot >= int(spots_.size()))
         return -1;
     for (int corner = 0; corner < 4; ++corner)
         if ((cornerOf(onCanvas(toQRect(spots_[std::size_t(spot)])), corner) - point).manhattanLength() <= 2 * handle)

@@ -13,12 +13,14 @@ class SpotSelection;
 // A page picture with its hotspot rectangles over it at a zoom, each with the
 // number (from 1) and colour of its sentence, which its pieces share; the
 // rectangles of the shared selection are marked. With the mouse:
-// drag on the picture to draw a rectangle; click a rectangle to choose it,
-// Shift+click to add it to the chosen or take it away, Shift+drag (from
-// anywhere) to add every rectangle the band touches; drag a chosen rectangle
-// to move all the chosen together, or a corner of the only chosen one to
-// resize it; Ctrl+wheel zooms. Rectangles drawn, moved or resized stay on the picture and
-// within the part the screens show, which a dashed line marks.
+// drag on the picture to draw a rectangle; click a rectangle to choose its
+// sentence (the selection takes whole sentences), Shift+click to add it to
+// the chosen or take it away, Shift+drag (from anywhere) to add every
+// rectangle the band touches; drag a chosen rectangle to move all the chosen
+// together, or, when one sentence is chosen, a corner of the piece clicked
+// (the current one) to resize it; Ctrl+wheel zooms. Rectangles drawn, moved
+// or resized stay on the picture and within the part the screens show, which
+// a dashed line marks.
 class PageCanvas : public QWidget {
     Q_OBJECT
 public:

@@ -1,17 +1,22 @@
 #include "editor/recording_strip.h"
 
+#include "editor/page_recordings.h"
 #include "editor/spot_colour.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// How near a divider the pointer takes it, in pixels.
+// How near a divider (or a sentence not said) the pointer takes it, in pixels.
 constexpr int dividerReach = 5;
+const QColor doubtColour(230, 120, 0);
+const QColor handColour(30, 90, 220);
 
 } // namespace
 
@@ -83,11 +88,25 @@ void RecordingStrip::paintEvent(QPaintEvent*)
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const int sentence = k < sentences_.size() ? sentences_[k] : -1;
         const QColor colour = sentence < 0 ? QColor(150, 150, 150) : spotColour(sentence);
+        const bool doubtful = recording_->doubts[k] != Doubt::none;
         const QRect segment(QPoint(xOf(spans[k].begin), 0), QPoint(xOf(spans[k].end) - 1, height() - 1));
+        if (!hasSound(spans[k])) {
+            // Said nowhere: a mark where the sentence would be (unless a take
+            // stands in for it now), and no segment.
+            if (!doubtful)
+                continue;
+            painter.setPen(QPen(doubtColour, 1, Qt::DashLine));
+            painter.drawLine(segment.left(), 0, segment.left(), height());
+            painter.drawText(QRect(segment.left() - 20, height() - 18, 40, 16), Qt::AlignCenter, QStringLiteral("⚠"));
+            continue;
+        }
         painter.fillRect(segment, QColor(colour.red(), colour.green(), colour.blue(), 70));
-        painter.setPen(colour.darker(150));
+        if (doubtful)
+            painter.fillRect(segment, QBrush(doubtColour, Qt::BDiagPattern));
+        painter.setPen(doubtful ? doubtColour.darker(130) : colour.darker(150));
         painter.drawText(segment.adjusted(3, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                         sentence < 0 ? QStringLiteral("–") : QString::number(sentence + 1));
+                         (sentence < 0 ? QStringLiteral("–") : QString::number(sentence + 1))
+                             + (doubtful ? QStringLiteral(" ⚠") : QString()));
     }
     // Loudness is drawn on a root scale, so that quiet speech still shows.
     const int middle = height() / 2;
@@ -96,10 +115,13 @@ void RecordingStrip::paintEvent(QPaintEvent*)
         const int reach = int(std::sqrt(peaks_[std::size_t(x)]) * (middle - 2));
         painter.drawLine(x, middle - reach, x, middle + reach);
     }
-    for (int divider = 0; divider + 1 < int(spans.size()); ++divider) {
+    for (const int divider : dividersOf(spans)) {
         const bool dragged = divider == dragged_;
+        const bool hand = recording_->handPlaced[std::size_t(divider)];
         const int x = dragged ? dragX_ : xOf(dividerPosition(spans, divider));
-        painter.setPen(QPen(dragged ? QColor(230, 60, 30) : palette().color(QPalette::WindowText), 2));
+        const QColor colour = dragged ? QColor(230, 60, 30) : hand ? handColour : palette().color(QPalette::WindowText);
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(hand ? QBrush(colour) : QBrush());
         painter.drawLine(x, 0, x, height());
         painter.drawPolygon(QPolygon({QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, 6)}));
     }
@@ -111,7 +133,7 @@ int RecordingStrip::dividerAt(int x) const
         return -1;
     int nearest = -1;
     int nearestDistance = dividerReach + 1;
-    for (int divider = 0; divider + 1 < int(recording_->spans.size()); ++divider) {
+    for (const int divider : dividersOf(recording_->spans)) {
         const int distance = std::abs(xOf(dividerPosition(recording_->spans, divider)) - x);
         if (distance < nearestDistance) {
             nearest = divider;
@@ -119,6 +141,48 @@ int RecordingStrip::dividerAt(int x) const
         }
     }
     return nearest;
+}
+
+// The sentence not said whose mark is under the pointer, if any.
+int RecordingStrip::unsaidAt(int x) const
+{
+    const std::vector<Span>& spans = recording_->spans;
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        if (!hasSound(spans[k]) && recording_->doubts[k] != Doubt::none
+            && std::abs(xOf(spans[k].begin) - x) <= dividerReach)
+            return int(k);
+    return -1;
+}
+
+QString RecordingStrip::segmentName(std::size_t segment) const
+{
+    const int sentence = segment < sentences_.size() ? sentences_[segment] : -1;
+    return sentence < 0 ? recording_->clips[segment] : QStringLiteral("第 %1 句 (sentence %1)").arg(sentence + 1);
+}
+
+// The tooltip says why a clip is marked, and which dividers a hand placed.
+bool RecordingStrip::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !recording_)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int x = help->pos().x();
+    QString tip;
+    if (const int unsaid = unsaidAt(x); unsaid >= 0)
+        tip = segmentName(std::size_t(unsaid)) + QStringLiteral("：") + doubtLabel(recording_->doubts[std::size_t(unsaid)]);
+    else if (const int divider = dividerAt(x); divider >= 0)
+        tip = recording_->handPlaced[std::size_t(divider)] ? QStringLiteral("手动放好的分界 (a divider placed by hand)")
+                                                          : QStringLiteral("拖动分界 (drag the divider)");
+    else if (const int segment = segmentAt(sampleAt(x)); segment >= 0)
+        tip = segmentName(std::size_t(segment))
+              + (recording_->doubts[std::size_t(segment)] == Doubt::none
+                     ? QString()
+                     : QStringLiteral("：") + doubtLabel(recording_->doubts[std::size_t(segment)]));
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
 }
 
 int RecordingStrip::segmentAt(qint64 sample) const

@@ -9,7 +9,10 @@
 // clip as a segment in that sentence's colour, and a divider in each pause
 // between two clips. Clicking a segment asks for it to be played; a divider
 // dragged and dropped asks for the two clips to meet where it was dropped. A
-// segment whose clip no hotspot plays any more is grey.
+// segment whose clip no hotspot plays any more is grey. A clip with a doubt
+// is hatched and marked ⚠, and a sentence the recording does not say is a ⚠
+// where it would be, each with the reason as its tooltip; a divider a hand
+// placed is drawn solid blue.
 class RecordingStrip : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +33,7 @@ signals:
     void dividerDropped(int divider, qint64 at);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,6 +43,8 @@ protected:
 private:
     int dividerAt(int x) const;
     int segmentAt(qint64 sample) const;
+    int unsaidAt(int x) const;
+    QString segmentName(std::size_t segment) const;
     void measure();
 
     RecordingPtr recording_;

@@ -66,3 +66,67 @@ std::string freeClipName(const ContentPage& page, int sentence)
             return name;
     }
 }
+
+std::optional<ContentPage> splitSentence(const ContentPage& page, int spot)
+{
+    const Sentences sentences = sentencesOf(page.spots);
+    if (spot < 0 || spot >= int(sentences.of.size()))
+        return std::nullopt;
+    const std::vector<int>& pieces = sentences.spots[std::size_t(sentences.of[std::size_t(spot)])];
+    if (pieces.front() == spot)
+        return std::nullopt;
+    ContentPage split = page;
+    const auto moved = std::ranges::find(pieces, spot);
+    // Cleared first, so that the new sentence's place and a free name are
+    // those of the page as it will be.
+    for (auto piece = moved; piece != pieces.end(); ++piece)
+        split.spots[std::size_t(*piece)].clip.clear();
+    const std::string name = freeClipName(split, sentencesOf(split.spots).of[std::size_t(spot)]);
+    for (auto piece = moved; piece != pieces.end(); ++piece)
+        split.spots[std::size_t(*piece)].clip = name;
+    return split;
+}
+
+std::optional<ContentPage> joinSentences(const ContentPage& page, const std::vector<int>& chosen)
+{
+    const Sentences sentences = sentencesOf(page.spots);
+    std::vector<int> joined = chosen;
+    std::ranges::sort(joined);
+    joined.erase(std::ranges::unique(joined).begin(), joined.end());
+    if (joined.size() < 2 || joined.front() < 0 || joined.back() >= int(sentences.spots.size())
+        || joined.back() - joined.front() != int(joined.size()) - 1)
+        return std::nullopt;
+    std::string clip;
+    for (const int sentence : joined) {
+        clip = page.spots[std::size_t(sentences.spots[std::size_t(sentence)].front())].clip;
+        if (!clip.empty())
+            break;
+    }
+    if (clip.empty())
+        clip = freeClipName(page, joined.front());
+    ContentPage result = page;
+    for (const int sentence : joined)
+        for (const int piece : sentences.spots[std::size_t(sentence)])
+            result.spots[std::size_t(piece)].clip = clip;
+    return result;
+}
+
+std::vector<ContentSpot> asNewSentences(const ContentPage& page, std::vector<ContentSpot> copies)
+{
+    // The copies are counted in, so that a new name is none of theirs either.
+    ContentPage added = page;
+    added.spots.insert(added.spots.end(), copies.begin(), copies.end());
+    std::map<std::string, std::string> renamed;
+    int next = int(sentencesOf(page.spots).spots.size());
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        std::string& clip = added.spots[page.spots.size() + k].clip;
+        const bool taken = std::ranges::any_of(page.spots, [&](const ContentSpot& spot) { return spot.clip == clip; });
+        if (clip.empty() || !taken)
+            continue;
+        const auto [name, fresh] = renamed.try_emplace(clip);
+        if (fresh)
+            name->second = freeClipName(added, next++);
+        clip = name->second;
+    }
+    return {added.spots.begin() + std::ptrdiff_t(page.spots.size()), added.spots.end()};
+}

@@ -9,6 +9,7 @@
 #include "textbook/content_file.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,19 @@ std::vector<int> sentenceWeights(const std::vector<ContentSpot>& spots);
 // the picture's names from the sentence's place on (2-1-3.mp3 for the third)
 // that no hotspot of the page names.
 std::string freeClipName(const ContentPage& page, int sentence);
+
+// The page with SPOT's sentence split before it: its pieces from SPOT on, in
+// the page's order, become a sentence of their own, naming a clip of its own
+// (freeClipName). None when SPOT is its sentence's first piece.
+std::optional<ContentPage> splitSentence(const ContentPage& page, int spot);
+
+// The page with these sentences made one, when there are two or more and they
+// follow each other in the page's order (none otherwise). All their pieces
+// name the first's clip: that is, the first clip among them, or a free name
+// when none has one.
+std::optional<ContentPage> joinSentences(const ContentPage& page, const std::vector<int>& sentences);
+
+// Copies of hotspots as they are to be added to the page: a copied sentence
+// whose clip the page names already would join that sentence, so it names a
+// clip of its own instead.
+std::vector<ContentSpot> asNewSentences(const ContentPage& page, std::vector<ContentSpot> copies);

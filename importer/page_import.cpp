@@ -51,29 +51,20 @@ Rect fitted(const QRect& box, double scale, QSize picture)
 
 // Cut by what is said. A sentence the track does not say gets an empty span
 // where it would be, and no clip.
-void alignClips(const std::vector<std::string>& texts, ImportedPage& imported)
+SentenceCuts alignedCuts(const Track& track, const std::vector<std::string>& texts)
 {
-    const Track& track = imported.track;
     requireSpeech(track);
     const std::vector<SentenceClip> clips = alignSentences(track.samples, track.rate, texts);
     if (std::none_of(clips.begin(), clips.end(), [](const SentenceClip& clip) { return clip.found; }))
         throw Error("The track says none of the page's " + std::to_string(texts.size()) + " sentences.");
+    SentenceCuts cuts;
     qint64 reached = 0;
     for (const SentenceClip& clip : clips) {
-        imported.spans.push_back(clip.found ? Span{clip.begin, clip.end} : Span{reached, reached});
-        imported.doubts.push_back(clip.doubt);
-        reached = imported.spans.back().end;
+        cuts.spans.push_back(clip.found ? Span{clip.begin, clip.end} : Span{reached, reached});
+        cuts.doubts.push_back(clip.doubt);
+        reached = cuts.spans.back().end;
     }
-}
-
-// Cut at its pauses, the sentences' lengths chosen by their texts'.
-void splitClips(ImportedPage& imported)
-{
-    std::vector<int> weights;
-    for (const QString& text : imported.texts)
-        weights.push_back(std::max<int>(1, int(text.size())));
-    imported.spans = splitTrack(imported.track, weights);
-    imported.doubts.assign(imported.spans.size(), Doubt::none);
+    return cuts;
 }
 
 // The page as it is pictured: the region asked for, the whole page, or else
@@ -123,14 +114,16 @@ void cutClips(const QString& path, std::vector<ImportedPage>& pages, const Impor
     all.track = decodeTrack(path);
     // A sentence over several hotspots is one clip: the track is cut by sentences.
     std::vector<std::string> texts;
-    for (const QString& text : all.texts)
+    std::vector<int> weights;
+    for (const QString& text : all.texts) {
         texts.push_back(text.toStdString());
+        weights.push_back(std::max<int>(1, int(text.size())));
+    }
     report(progress, 75, "切分录音 (cutting the track)");
     try {
-        if (alignable(texts))
-            alignClips(texts, all);
-        else
-            splitClips(all);
+        SentenceCuts cuts = cutSentences(all.track, texts, weights);
+        all.spans = std::move(cuts.spans);
+        all.doubts = std::move(cuts.doubts);
     } catch (const Error& e) {
         throw Error("\"" + path.toStdString() + "\": " + e.what());
     }
@@ -195,6 +188,15 @@ ImportedPage makePage(const ImportRequest& request, const ImportProgress& progre
 }
 
 } // namespace
+
+SentenceCuts cutSentences(const Track& track, const std::vector<std::string>& texts, const std::vector<int>& weights)
+{
+    if (alignable(texts))
+        return alignedCuts(track, texts);
+    SentenceCuts cuts{splitTrack(track, weights), {}};
+    cuts.doubts.assign(cuts.spans.size(), Doubt::none);
+    return cuts;
+}
 
 bool smallPrint(const ImportedPage& imported)
 {

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,21 @@ struct ImportedPage {
     std::vector<Span> spans;                  // ...each clip's part of it (empty when not in the recording)...
     std::vector<Doubt> doubts;                // ...and why a teacher should hear it
 };
+
+// A page's recording cut into its sentences' clips: each clip's part of the
+// track (empty, where it would be, when the track does not say it) and why a
+// teacher should hear it.
+struct SentenceCuts {
+    std::vector<Span> spans;
+    std::vector<Doubt> doubts;
+};
+
+// Cuts TRACK into one clip per sentence, in order, as every import does: by
+// what is said (alignSentences) where each of TEXTS can be voiced, or else at
+// its pauses (splitTrack), WEIGHTS standing for the sentences' lengths, with
+// no doubts. Throws Error as those do, and when the track says none of the
+// sentences.
+SentenceCuts cutSentences(const Track& track, const std::vector<std::string>& texts, const std::vector<int>& weights);
 
 // How far the import has come, in percent, and the step it is on.
 using ImportProgress = std::function<void(int percent, const QString& step)>;

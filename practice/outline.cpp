@@ -35,12 +35,17 @@ QColor Outline::colour()
     return QColor(0xff, 0x45, 0x00);
 }
 
-void Outline::frame(const QRect& spot)
+void Outline::frame(const std::vector<QRect>& pieces)
 {
     const QRect page(pageArea.left, pageArea.top, pageArea.width, pageArea.height);
-    const QRect area = spot.adjusted(-margin, -margin, margin, margin) & page;
+    QRect area;
+    for (const QRect& piece : pieces)
+        area |= piece.adjusted(-margin, -margin, margin, margin);
+    area &= page;
     setGeometry(area);
-    spot_ = spot.translated(-area.topLeft());
+    pieces_.clear();
+    for (const QRect& piece : pieces)
+        pieces_.push_back(piece.translated(-area.topLeft()));
     stopListening();
     raise();
     show();
@@ -64,19 +69,25 @@ void Outline::stopListening()
 
 void Outline::paintEvent(QPaintEvent*)
 {
+    if (pieces_.empty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF around = QRectF(spot_).adjusted(-margin + penWidth / 2.0, -margin + penWidth / 2.0,
-                                                 margin - penWidth / 2.0, margin - penWidth / 2.0);
+    const auto around = [](const QRect& piece) {
+        return QRectF(piece).adjusted(-margin + penWidth / 2.0, -margin + penWidth / 2.0, margin - penWidth / 2.0,
+                                      margin - penWidth / 2.0);
+    };
     painter.setPen(QPen(colour(), penWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(around, radius, radius);
+    for (const QRect& piece : pieces_)
+        painter.drawRoundedRect(around(piece), radius, radius);
     if (!listening_.isValid())
         return;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::red);
-    painter.drawEllipse(QRectF(around.left() + penWidth, around.top() + penWidth, dot, dot));
+    const QRectF first = around(pieces_.front());
+    painter.drawEllipse(QRectF(first.left() + penWidth, first.top() + penWidth, dot, dot));
+    const QRect& last = pieces_.back();
     const double left = 1.0 - std::min(1.0, double(listening_.elapsed()) / listenMs_);
-    const QRectF bar(spot_.left(), spot_.bottom() - barHeight + 1, spot_.width() * left, barHeight);
-    painter.drawRect(bar);
+    painter.drawRect(QRectF(last.left(), last.bottom() - barHeight + 1, last.width() * left, barHeight));
 }

@@ -4,8 +4,11 @@
 #include <QTimer>
 #include <QWidget>
 
-// The mark over the hotspot being practised: a rounded frame around it, and
-// while the pupil is being listened to, a red dot and a bar that shrinks as
+#include <vector>
+
+// The mark over the hotspot being practised: a rounded frame around it, or
+// around each line piece of a sentence, and while the pupil is being listened
+// to, a red dot on the first piece and a bar under the last that shrinks as
 // the time to speak runs out. It lies over the page, never in its picture,
 // and lets every click through to what lies under it.
 class Outline : public QWidget {
@@ -13,8 +16,8 @@ class Outline : public QWidget {
 public:
     explicit Outline(QWidget* form);
 
-    // Frames the rectangle (client-area pixels), cut to the page area.
-    void frame(const QRect& spot);
+    // Frames the rectangles (client-area pixels), cut to the page area.
+    void frame(const std::vector<QRect>& pieces);
     // Adds the listening mark for `ms` milliseconds from now.
     void listen(int ms);
     // Takes the listening mark away again.
@@ -28,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QRect spot_;  // in this widget's pixels
+    std::vector<QRect> pieces_;  // in this widget's pixels
     QElapsedTimer listening_;
     int listenMs_ = 0;
     QTimer tick_;

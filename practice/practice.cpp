@@ -37,6 +37,14 @@ int hotspotNumber(const QWidget* child)
     return ok ? number : 0;
 }
 
+// The page's clip that the hotspot plays, alone or as a sentence's piece.
+std::vector<PageClip>::const_iterator clipOf(const std::vector<PageClip>& clips, int hotspot)
+{
+    return std::ranges::find_if(clips, [hotspot](const PageClip& clip) {
+        return std::ranges::find(clip.hotspots, hotspot) != clip.hotspots.end();
+    });
+}
+
 QRect pageRect()
 {
     return {pageArea.left, pageArea.top, pageArea.width, pageArea.height};
@@ -112,10 +120,10 @@ Practice::~Practice()
 
 QMenu* Practice::offerMenu(const QPoint& global, int hotspot)
 {
-    const std::vector<PageSpot> spots = pageSpots(table_, view_);
-    if (spots.empty())
+    const std::vector<PageClip> clips = pageClips(table_, view_);
+    if (clips.empty())
         return nullptr;
-    if (std::ranges::find(spots, hotspot, &PageSpot::hotspot) == spots.end())
+    if (clipOf(clips, hotspot) == clips.end())
         hotspot = 0;
     delete menu_;
     menu_ = new QMenu(form_);
@@ -148,23 +156,23 @@ void Practice::start(Exercise exercise, int hotspot)
     hideNote();
     take_.clear();
     screenPlayer_.Close();
-    const std::vector<PageSpot> spots = pageSpots(table_, view_);
-    auto from = std::ranges::find(spots, hotspot, &PageSpot::hotspot);
-    if (from == spots.end()) {
-        if (hotspot != 0 || exercise != Exercise::ReadOn || spots.empty())
+    const std::vector<PageClip> clips = pageClips(table_, view_);
+    auto from = clipOf(clips, hotspot);
+    if (from == clips.end()) {
+        if (hotspot != 0 || exercise != Exercise::ReadOn || clips.empty())
             return;
-        from = spots.begin();
+        from = clips.begin();
     }
-    const auto playOf = [](const PageSpot& spot, double rate) {
-        return Step{.kind = Step::Play, .hotspot = spot.hotspot, .clip = spot.clip, .rate = rate};
+    const auto playOf = [](const PageClip& clip, double rate) {
+        return Step{.kind = Step::Play, .hotspots = clip.hotspots, .clip = clip.clip, .rate = rate};
     };
     const auto waitOf = [](int ms) { return Step{.kind = Step::Wait, .ms = ms}; };
     switch (exercise) {
     case Exercise::ReadOn:
-        for (auto spot = from; spot != spots.end(); ++spot) {
-            if (spot != from)
+        for (auto clip = from; clip != clips.end(); ++clip) {
+            if (clip != from)
                 steps_.push_back(waitOf(readOnGapMs));
-            steps_.push_back(playOf(*spot, 1));
+            steps_.push_back(playOf(*clip, 1));
         }
         break;
     case Exercise::Repeat:
@@ -179,8 +187,8 @@ void Practice::start(Exercise exercise, int hotspot)
         break;
     case Exercise::SayAfterMe:
         steps_.push_back(playOf(*from, 1));
-        steps_.push_back({.kind = Step::Listen, .hotspot = from->hotspot, .ms = answerMs});
-        steps_.push_back({.kind = Step::PlayTake, .hotspot = from->hotspot});
+        steps_.push_back({.kind = Step::Listen, .hotspots = from->hotspots, .ms = answerMs});
+        steps_.push_back({.kind = Step::PlayTake, .hotspots = from->hotspots});
         steps_.push_back(playOf(*from, 1));
         break;
     }
@@ -308,21 +316,21 @@ void Practice::play(const Step& step)
     player_->Open();
     const qint64 openMs = opening.elapsed();
     clipMs_ = player_->lengthMs();
-    outline_->frame(spotRect(step.hotspot));
+    outline_->frame(spotRects(step.hotspots));
     player_->Play();
     if (player_->Error() != MediaPlayer::NoError)
         throw Error(player_->errorText().toStdString());
-    emit played(step.hotspot, step.clip, clipMs_);
+    emit played(step.hotspots.front(), step.clip, clipMs_);
     if (clipMs_ > 0 && steps_.size() > 1 && steps_[1].kind == Step::Wait)
         wait_.start(int(std::max<qint64>(0, qint64(double(clipMs_) / step.rate) + steps_[1].ms - openMs)));
 }
 
 void Practice::playTake(const Step& step)
 {
-    outline_->frame(spotRect(step.hotspot));
+    outline_->frame(spotRects(step.hotspots));
     player_->openData(take_, QStringLiteral("(the pupil's take)"));
     player_->Play();
-    emit played(step.hotspot, {}, player_->lengthMs());
+    emit played(step.hotspots.front(), {}, player_->lengthMs());
 }
 
 // No microphone is nothing broken: a note says so, not the error box.
@@ -404,9 +412,13 @@ QString Practice::missingMicrophone()
     return recorder_ ? recorder_->missing() : recorderMissing_;
 }
 
-QRect Practice::spotRect(int hotspot) const
+std::vector<QRect> Practice::spotRects(const std::vector<int>& hotspots) const
 {
-    const QByteArray name = "Image" + QByteArray::number(hotspot);
-    const auto* widget = control<QWidget>(form_, name.constData());
-    return widget ? widget->geometry() : QRect();
+    std::vector<QRect> rects;
+    for (int hotspot : hotspots) {
+        const QByteArray name = "Image" + QByteArray::number(hotspot);
+        if (const auto* widget = control<QWidget>(form_, name.constData()))
+            rects.push_back(widget->geometry());
+    }
+    return rects;
 }

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class ComboBox;
 class MediaPlayer;
@@ -53,7 +54,8 @@ public:
     bool isRunning() const { return !steps_.empty(); }
 
 signals:
-    // A clip, or the pupil's take (no clip name), has started to play.
+    // A clip, or the pupil's take (no clip name), has started to play; the
+    // hotspot is the first of those that play the clip.
     void played(int hotspot, const QString& clip, qint64 lengthMs);
 
 public:
@@ -70,7 +72,7 @@ protected:
 private:
     struct Step {
         enum Kind { Play, Wait, Listen, PlayTake } kind;
-        int hotspot = 0;
+        std::vector<int> hotspots = {};  // the clip's, framed while it plays
         QString clip = {};
         double rate = 1;
         int ms = 0;
@@ -90,7 +92,7 @@ private:
     void showNote(const char* text);
     void hideNote();
     QString missingMicrophone();
-    QRect spotRect(int hotspot) const;
+    std::vector<QRect> spotRects(const std::vector<int>& hotspots) const;
 
     QWidget* form_;
     const ContentTable& table_;

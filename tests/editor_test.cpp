@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -235,8 +236,9 @@ protected:
     void SetUp() override
     {
         Editor::SetUp();
+        QFile::copy(CLIP_DIR "/low.mp3", dir.filePath("c.mp3"));
         writeContent("pelomi-content 1\npage word 1 p.jpg\nspot 10,10,40,20 a.mp3\nspot 100,50,60,30 b.mp3\n"
-                     "spot 740,500,8,20 a.mp3\n");
+                     "spot 740,500,8,20 c.mp3\n");
         ASSERT_TRUE(window.openFolder(dir.path()));
         chooseEntry(0, 1);
         window.activateWindow();
@@ -391,7 +393,7 @@ TEST_F(Keys, DeleteDuplicateAndNewAreOneStepEach)
     window.selection().choose(1);
     key(Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(rects().back(), (Rect{110, 60, 60, 30}));  // beside the original, not on it
-    EXPECT_EQ(clips().back(), "b.mp3");
+    EXPECT_EQ(clips().back(), "p-4.mp3");  // a sentence of its own, not chosen with the original
     EXPECT_EQ(window.selection().spots(), std::vector<int>{3});
     key(Qt::Key_Delete);
     EXPECT_EQ(rects(), start);
@@ -470,7 +472,7 @@ TEST_F(Keys, PastesALayoutOntoAnotherEntry)
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "pelomi-content 1\npage word 1 p.jpg\nspot 10,10,40,20 a.mp3\nspot 100,50,60,30 b.mp3\n"
-              "spot 740,500,8,20 a.mp3\n");
+              "spot 740,500,8,20 c.mp3\n");
 
     key(Qt::Key_PageDown);
     EXPECT_EQ(find<QListWidget>("entryList")->currentRow(), 2);
@@ -490,7 +492,8 @@ TEST_F(Keys, PastesALayoutOntoAnotherEntry)
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(rects(1), (std::vector<Rect>{start[0], start[1], start[2], {20, 20, 40, 20}, {110, 60, 60, 30},
                                             {740, 510, 8, 20}}));
-    EXPECT_EQ(clips(1)[3], "a.mp3");
+    // Copies are sentences of their own, naming clips of their own.
+    EXPECT_EQ(clips(1), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "p-4.mp3", "p-5.mp3", "p-6.mp3"}));
     EXPECT_EQ(steps(), afterPaste + 1);
     trigger("undo");
     EXPECT_EQ(rects(1), start);
@@ -552,11 +555,11 @@ TEST_F(Keys, TheClipChooserFindsAClipAsTheTeacherTypes)
         QFile::copy(CLIP_DIR "/low.mp3", dir.filePath(name));
     auto* chooser = find<ClipChooser>("clipChooser");
     const auto shown = [&] { return chooser->shown().join(' ').toStdString(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QListWidget>("clipList")->count() == 6; }));  // the folder is watched
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QListWidget>("clipList")->count() == 7; }));  // the folder is watched
     pick("pictureBox", "word-2.JPG");
     canvas()->setFocus();
     window.selection().choose(0);
-    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 word-3-1.mp3");
+    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 c.mp3 word-3-1.mp3");
 
     key(Qt::Key_Return);
     auto* filter = find<QLineEdit>("clipFilter");
@@ -567,7 +570,7 @@ TEST_F(Keys, TheClipChooserFindsAClipAsTheTeacherTypes)
     key(Qt::Key_Return);
     EXPECT_EQ(clips()[0], "word-2-10.mp3");
     EXPECT_EQ(QApplication::focusWidget(), canvas());
-    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 word-3-1.mp3");
+    EXPECT_EQ(shown(), "word-2-1.mp3 word-2-2.mp3 word-2-10.mp3 a.mp3 b.mp3 c.mp3 word-3-1.mp3");
 
     key(Qt::Key_Tab);
     key(Qt::Key_Return);
@@ -578,6 +581,192 @@ TEST_F(Keys, TheClipChooserFindsAClipAsTheTeacherTypes)
     key(Qt::Key_Return);
     EXPECT_EQ(clips()[1], "word-3-1.mp3");
     EXPECT_EQ(steps(), 3);  // the picture and two clips
+}
+
+// A lesson page's sentences, printed over several lines: a hotspot per line
+// piece, all naming the sentence's clip (still to be recorded here).
+class Sentences : public Keys {
+protected:
+    void SetUp() override
+    {
+        Keys::SetUp();
+        writeContent("pelomi-content 1\npage word 1 p.jpg\n"
+                     "spot 10,10,300,20 p-1.mp3\nspot 10,40,120,20 p-1.mp3\n"     // 1: a line and a piece
+                     "spot 140,40,170,20 p-2.mp3\nspot 10,70,200,20 p-2.mp3\n"   // 2: the line's rest and a piece
+                     "spot 10,100,100,20 p-3.mp3\n");                             // 3: one piece
+        ASSERT_TRUE(window.openFolder(dir.path()));
+        chooseEntry(0, 1);
+        canvas()->setFocus();
+    }
+    std::vector<int> chosen() { return window.selection().spots(); }
+    std::vector<int> listed()
+    {
+        std::vector<int> rows;
+        for (const QModelIndex& row : find<QListWidget>("spotList")->selectionModel()->selectedRows())
+            rows.push_back(row.row());
+        std::ranges::sort(rows);
+        return rows;
+    }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        auto* list = find<QListWidget>("spotList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+    }
+    // Each row's sentence number, as the list shows it.
+    std::vector<int> numbers()
+    {
+        std::vector<int> shown;
+        auto* list = find<QListWidget>("spotList");
+        for (int row = 0; row < list->count(); ++row)
+            shown.push_back(list->item(row)->text().section(' ', 0, 0).toInt());
+        return shown;
+    }
+    bool enabled(const char* action) { return find<QAction>(action)->isEnabled(); }
+    const std::vector<Rect> start{{10, 10, 300, 20}, {10, 40, 120, 20}, {140, 40, 170, 20}, {10, 70, 200, 20},
+                                  {10, 100, 100, 20}};
+    const std::vector<std::string> startClips{"p-1.mp3", "p-1.mp3", "p-2.mp3", "p-2.mp3", "p-3.mp3"};
+};
+
+// A click on any piece, on the page or in the list, chooses the whole
+// sentence; its pieces move together, each move one step.
+TEST_F(Sentences, APiecesSentenceIsChosenAndMovedTogether)
+{
+    ASSERT_EQ(rects(), start);
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2, 2, 3}));
+    auto* list = find<QListWidget>("spotList");
+    const auto colour = [&](int row) { return list->item(row)->data(Qt::DecorationRole).value<QColor>(); };
+    EXPECT_EQ(colour(0), colour(1));
+    EXPECT_EQ(colour(2), colour(3));
+    EXPECT_NE(colour(1), colour(2));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {50, 50});  // the second line's piece of the first
+    EXPECT_EQ(chosen(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(window.selection().current(), 1);
+    EXPECT_EQ(listed(), (std::vector<int>{0, 1}));
+    key(Qt::Key_Right);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(rects(), (std::vector<Rect>{{11, 20, 300, 20}, {11, 50, 120, 20}, start[2], start[3], start[4]}));
+    EXPECT_EQ(steps(), 2);
+    trigger("undo");
+    EXPECT_EQ(rects(), (std::vector<Rect>{{11, 10, 300, 20}, {11, 40, 120, 20}, start[2], start[3], start[4]}));
+    trigger("undo");
+    EXPECT_EQ(rects(), start);
+    EXPECT_EQ(chosen(), (std::vector<int>{0, 1}));
+    hold(Qt::Key_Left, 12);  // to the picture's edge, and one step
+    EXPECT_EQ(rects(), (std::vector<Rect>{{0, 10, 300, 20}, {0, 40, 120, 20}, start[2], start[3], start[4]}));
+    EXPECT_EQ(steps(), 1);
+    trigger("undo");
+
+    // Dragged by one piece, the sentence goes whole.
+    drag({150, 75}, {150, 95});
+    EXPECT_EQ(chosen(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(rects(), (std::vector<Rect>{start[0], start[1], {140, 60, 170, 20}, {10, 90, 200, 20}, start[4]}));
+    trigger("undo");
+
+    // The list: a row brings its sentence; the row clicked off takes it away.
+    clickRow(3);
+    EXPECT_EQ(chosen(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(listed(), (std::vector<int>{2, 3}));
+    clickRow(4, Qt::ControlModifier);
+    EXPECT_EQ(chosen(), (std::vector<int>{2, 3, 4}));
+    clickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(chosen(), std::vector<int>{4});
+    EXPECT_EQ(listed(), std::vector<int>{4});
+
+    // Shift+click and the band take whole sentences in and out.
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {200, 15});
+    EXPECT_EQ(chosen(), (std::vector<int>{0, 1, 4}));
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {20, 45});
+    EXPECT_EQ(chosen(), std::vector<int>{4});
+    auto* c = canvas();
+    QTest::mousePress(c, Qt::LeftButton, Qt::ShiftModifier, {400, 45});
+    QTest::mouseMove(c, {350, 48});
+    QTest::mouseRelease(c, Qt::LeftButton, Qt::ShiftModifier, {300, 50});  // touches the second's first piece only
+    EXPECT_EQ(chosen(), (std::vector<int>{2, 3, 4}));
+
+    // The clip chooser gives the chosen sentence's pieces their clip, as one step.
+    window.selection().choose(3);
+    const int before = steps();
+    giveClip("b.mp3");
+    EXPECT_EQ(clips(), (std::vector<std::string>{"p-1.mp3", "p-1.mp3", "b.mp3", "b.mp3", "p-3.mp3"}));
+    EXPECT_EQ(steps(), before + 1);
+}
+
+TEST_F(Sentences, TabGoesFromSentenceToSentence)
+{
+    const auto current = [&] { return window.selection().current(); };
+    for (const auto& [k, modifiers, expected] : std::vector<std::tuple<Qt::Key, Qt::KeyboardModifiers, std::vector<int>>>{
+             {Qt::Key_Tab, {}, {0, 1}}, {Qt::Key_Tab, {}, {2, 3}}, {Qt::Key_Tab, {}, {4}}, {Qt::Key_Tab, {}, {0, 1}},
+             {Qt::Key_Backtab, Qt::ShiftModifier, {4}}, {Qt::Key_Backtab, Qt::ShiftModifier, {2, 3}}}) {
+        key(k, modifiers);
+        EXPECT_EQ(chosen(), expected);
+        EXPECT_EQ(current(), expected.front());  // from its first piece
+        EXPECT_EQ(listed(), expected);
+    }
+    // From the piece clicked, whichever it is.
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {50, 50});
+    key(Qt::Key_Tab);
+    EXPECT_EQ(chosen(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(steps(), 0);
+}
+
+// Split at the piece clicked, join the chosen: one step each, undone and
+// redone whole, and greyed where they cannot act.
+TEST_F(Sentences, SplitAndJoinAreOneStepEach)
+{
+    EXPECT_FALSE(enabled("splitSentence"));
+    EXPECT_FALSE(enabled("joinSentences"));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {200, 15});  // the first's first piece: nothing to split off
+    EXPECT_FALSE(enabled("splitSentence"));
+    EXPECT_FALSE(enabled("joinSentences"));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {50, 50});
+    ASSERT_TRUE(enabled("splitSentence"));
+
+    key(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    const std::vector<std::string> split{"p-1.mp3", "p-4.mp3", "p-2.mp3", "p-2.mp3", "p-3.mp3"};
+    EXPECT_EQ(clips(), split);
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 3, 4}));
+    EXPECT_EQ(chosen(), std::vector<int>{1});  // the sentence split off
+    EXPECT_EQ(steps(), 1);
+    EXPECT_FALSE(enabled("splitSentence"));
+    trigger("undo");
+    EXPECT_EQ(clips(), startClips);
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 1, 2, 2, 3}));
+    EXPECT_EQ(chosen(), (std::vector<int>{0, 1}));
+    trigger("redo");
+    EXPECT_EQ(clips(), split);
+
+    // Joined, the sentences name the first's clip.
+    clickRow(1);
+    clickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(chosen(), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(enabled("splitSentence"));  // two sentences chosen
+    ASSERT_TRUE(enabled("joinSentences"));
+    key(Qt::Key_J, Qt::ControlModifier);
+    const std::vector<std::string> joined{"p-1.mp3", "p-4.mp3", "p-4.mp3", "p-4.mp3", "p-3.mp3"};
+    EXPECT_EQ(clips(), joined);
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 2, 2, 3}));
+    EXPECT_EQ(chosen(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(steps(), 2);
+    trigger("undo");
+    EXPECT_EQ(clips(), split);
+    trigger("redo");
+    EXPECT_EQ(clips(), joined);
+    EXPECT_EQ(rects(), start);  // neither moves a piece
+
+    // Only sentences that follow each other are joined.
+    window.selection().choose({0, 4}, 4);
+    EXPECT_FALSE(enabled("joinSentences"));
+    key(Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(clips(), joined);
+    // Hotspots drawn without clips, joined, name a clip of their own.
+    trigger("undo");
+    trigger("undo");
+    drag({400, 200}, {500, 220});
+    drag({400, 260}, {450, 280});
+    QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, {420, 210});
+    key(Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(clips(), (std::vector<std::string>{"p-1.mp3", "p-1.mp3", "p-2.mp3", "p-2.mp3", "p-3.mp3", "p-4.mp3",
+                                                 "p-4.mp3"}));
 }
 
 TEST_F(Keys, EveryKeyIsInAMenuOnce)
@@ -598,7 +787,8 @@ TEST_F(Keys, EveryKeyIsInAMenuOnce)
         walk(menu->menu());
     for (const char* key : {"Tab", "Shift+Tab", "Left", "Right", "Up", "Down", "Shift+Left", "Shift+Right", "Shift+Up",
                             "Shift+Down", "Ctrl+Left", "Ctrl+Right", "Ctrl+Up", "Ctrl+Down", "Del", "Ctrl+D", "N",
-                            "Ctrl+C", "Ctrl+V", "Space", "PgUp", "PgDown", "Ctrl+0", "Ctrl+1", "Ctrl+Z"})
+                            "Ctrl+C", "Ctrl+V", "Space", "PgUp", "PgDown", "Ctrl+0", "Ctrl+1", "Ctrl+Z", "Ctrl+J",
+                            "Ctrl+Shift+J"})
         EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << key;
 }
 

@@ -49,7 +49,8 @@ QStringList& reported = reportedErrors();
 
 // The clips each hotspot of the test page plays, in the page's order. Their
 // rectangles run against the reading order on purpose: the page's order is
-// its rows', not where the spots lie.
+// its rows', not where the spots lie. The long clip's sentence wraps: two
+// line pieces name it.
 struct Spot {
     QRect rect;  // in the picture's pixels
     const char* clip;
@@ -60,6 +61,7 @@ const Spot pageSpots[] = {
     {{60, 80, 200, 30}, "b.mp3", "short"},
     {{300, 500, 90, 60}, "c.mp3", "short"},
     {{60, 400, 150, 40}, "long.mp3", "low"},
+    {{60, 445, 260, 40}, "long.mp3", "low"},
 };
 
 class PracticeTest : public testing::Test {
@@ -99,7 +101,8 @@ protected:
         file.write(page);
         file.close();
         for (const Spot& spot : pageSpots)
-            ASSERT_TRUE(QFile::copy(QStringLiteral(CLIP_DIR "/%1.mp3").arg(spot.tone), content_.filePath(spot.clip)));
+            ASSERT_TRUE(QFile::exists(content_.filePath(spot.clip))
+                        || QFile::copy(QStringLiteral(CLIP_DIR "/%1.mp3").arg(spot.tone), content_.filePath(spot.clip)));
         QDir::setCurrent(content_.path());
         reported.clear();
     }
@@ -182,11 +185,15 @@ protected:
         return std::exchange(heard_[practice(form)], {});
     }
 
-    // Where the frame around test spot k lies on the screen.
+    // Where the frame around test spot k, and every other piece of its
+    // sentence, lies on the screen.
     static QRect frameAround(int k)
     {
-        const QRect r = pageSpots[k].rect.translated(pageArea.left, pageArea.top);
-        return r.adjusted(-5, -5, 5, 5);
+        QRect around;
+        for (const Spot& spot : pageSpots)
+            if (QByteArray(spot.clip) == pageSpots[k].clip)
+                around |= spot.rect.translated(pageArea.left, pageArea.top).adjusted(-5, -5, 5, 5);
+        return around;
     }
 
     Screens screens_;
@@ -235,8 +242,9 @@ TEST_F(PracticeTest, ARightClickOffersWhatCanBePractisedThere)
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 
-// Reading on plays each following clip in the page's order, framed; from
-// outside the hotspots it reads the whole page. The frame goes at the end.
+// Reading on plays each following clip in the page's order, framed, a
+// sentence once over all its pieces; from outside the hotspots it reads the
+// whole page. The frame goes at the end.
 TEST_F(PracticeTest, ReadingOnPlaysTheFollowingClipsInThePagesOrder)
 {
     QWidget* form = show(Form3, 4);
@@ -260,19 +268,24 @@ TEST_F(PracticeTest, ReadingOnPlaysTheFollowingClipsInThePagesOrder)
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 
-// Repeating plays the clip three times, slowly once, both framed.
+// Repeating plays the clip three times, slowly once, both framed; from a
+// sentence's second piece, the sentence's clip, framed over both pieces.
 TEST_F(PracticeTest, RepeatingAndSlowly)
 {
     QWidget* form = show(Form2, 1);
-    const std::pair<int, std::size_t> cases[] = {{1, 3}, {2, 1}};
-    for (auto [entry, times] : cases) {
-        SCOPED_TRACE(entry);
-        choose(rightClickOn(form, 2), entry);
+    struct Case {
+        int spot, entry;
+        std::size_t times;
+    };
+    const Case cases[] = {{2, 1, 3}, {2, 2, 1}, {4, 1, 3}};
+    for (auto [spot, entry, times] : cases) {
+        SCOPED_TRACE(testing::Message() << "spot " << spot << ", entry " << entry);
+        choose(rightClickOn(form, spot), entry);
         const std::vector<Heard> heard = listen(form);
         ASSERT_EQ(heard.size(), times);
         for (const Heard& clip : heard) {
-            EXPECT_EQ(clip.clip, "c.mp3");
-            EXPECT_EQ(clip.frame, frameAround(2));
+            EXPECT_EQ(clip.clip, pageSpots[spot].clip);
+            EXPECT_EQ(clip.frame, frameAround(spot));
         }
     }
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();

@@ -1,11 +1,14 @@
 // A page's recording in the editor's window: shown as a strip under the page,
 // a segment per hotspot and a divider in each pause; a divider dropped
 // elsewhere moves the two clips' ends and writes them again, and undo puts
-// back the ends and the files. And a hotspot's clip recorded from the
-// microphone of a sound server of the test's own, into which it says a
-// sentence in a room.
+// back the ends and the files. A recording imported onto a page with printed
+// texts is cut by what is said, its doubts marked and gone through with F8;
+// a divider placed by hand is asked about before a new cut replaces it. And a
+// hotspot's clip recorded from the microphone of a sound server of the test's
+// own, into which it says a sentence in a room.
 #include "editor/editor_window.h"
 #include "editor/recording_strip.h"
+#include "editor/sentences.h"
 #include "importer/track.h"
 #include "tests/fixtures/import/track_truth.h"
 #include "tests/support/folder_files.h"
@@ -16,12 +19,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QImage>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -60,6 +69,14 @@ protected:
         return shown ? shown->spans : std::vector<Span>{};
     }
     void chooseEntry(int entry) { window.findChild<QListWidget*>(QStringLiteral("entryList"))->setCurrentRow(entry); }
+    // The page's hotspots as if drawn by hand: they know no printed text.
+    void forgetTexts()
+    {
+        ContentPage drawn = *window.document().page(ReadingScreen::Lessons, 4);
+        for (ContentSpot& spot : drawn.spots)
+            spot.text.clear();
+        window.document().setPage(ReadingScreen::Lessons, 4, drawn, QStringLiteral("drawn by hand"));
+    }
     void undo() { window.findChild<QAction*>(QStringLiteral("undo"))->trigger(); }
     void redo() { window.findChild<QAction*>(QStringLiteral("redo"))->trigger(); }
 
@@ -178,9 +195,12 @@ TEST_F(RecordingWindow, ARecordingImportedOntoAPageCutsItsClipsAsOneStep)
     importPage({});
     EXPECT_FALSE(strip->isVisible());
     chooseEntry(4);
+    // Hotspots drawn by hand know no printed text: the track is cut at its
+    // pauses, their sizes standing in for their sentences' lengths.
+    forgetTexts();
     ASSERT_TRUE(window.importRecording(lessonTrack)) << reported.join('\n').toStdString();
     EXPECT_TRUE(strip->isVisible());
-    // The hotspots' sizes alone stand in for their sentences' lengths.
+    EXPECT_EQ(window.shownRecording()->doubts, std::vector<Doubt>(window.shownRecording()->spans.size(), Doubt::none));
     const Truth truth = readTruth(QStringLiteral(IMPORT_DIR "/lesson-track.txt"));
     EXPECT_EQ(goodBoundaries(spans(), truth, trackRate), int(truth.sentences.size()) - 1);
     for (std::size_t k = 0; k < truth.sentences.size(); ++k)
@@ -202,6 +222,7 @@ TEST_F(RecordingWindow, ARecordingThatCannotBeCutIsRefusedAndWritesNothing)
 {
     importPage({});
     chooseEntry(4);
+    forgetTexts();  // cut at its pauses, as a page with no text is
     const QMap<QString, QByteArray> files = snapshot(dir.path());
     const int steps = window.document().undoStack()->count();
     const struct {
@@ -265,6 +286,234 @@ TEST_F(RecordingWindow, ABookMadePageByPageSavesAndIsExportedOnceEachPagesRecord
     ASSERT_TRUE(window.save());
     EXPECT_TRUE(window.exportPack(pack)) << reported.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(pack));
+}
+
+// A page of printed sentences read after a tune and an instruction it does
+// not print, and a last line printed in two pieces that the recording does
+// not read.
+class DoubtWindow : public RecordingWindow {
+protected:
+    void SetUp() override
+    {
+        RecordingWindow::SetUp();
+        QImage picture(748, 615, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(path(QStringLiteral("2-1.JPG"))));
+        QFile file(QStringLiteral(ALIGNED_DIR "/intro-plain.texts"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            texts.push_back(line.toStdString());
+        ContentPage page{ReadingScreen::Lessons, 4, "2-1.JPG"};
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            page.spots.push_back({{60, 20 + 70 * int(k), 500, 50}, "", texts[k]});
+        page.spots.push_back({{60, 400, 300, 50}, "last.mp3", "Draw a kite"});
+        page.spots.push_back({{60, 470, 300, 50}, "last.mp3", "and colour it."});
+        texts.push_back("Draw a kite and colour it.");
+        window.document().setPage(ReadingScreen::Lessons, 4, page, QStringLiteral("a page"));
+        printed = page;
+        chooseEntry(4);
+    }
+    QStringList rows() const
+    {
+        const auto* list = window.findChild<QListWidget*>(QStringLiteral("spotList"));
+        QStringList texts;
+        for (int row = 0; row < list->count(); ++row)
+            texts << list->item(row)->text();
+        return texts;
+    }
+    QString tipAt(int x)
+    {
+        QToolTip::hideText();
+        const QPoint at(x, strip->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, strip->mapToGlobal(at));
+        QApplication::sendEvent(strip, &help);
+        return QToolTip::text();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+    // Drags divider D by BY samples; returns where it was dropped.
+    qint64 drag(int divider, qint64 by)
+    {
+        const int from = strip->xOf(dividerPosition(spans(), divider));
+        const int to = strip->xOf(dividerPosition(spans(), divider) + by);
+        QTest::mousePress(strip, Qt::LeftButton, {}, {from, 30});
+        QTest::mouseMove(strip, {to, 30});
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, {to, 30});
+        return strip->sampleAt(to);
+    }
+
+    std::vector<std::string> texts;
+    std::optional<ContentPage> printed;
+    const QString track = QStringLiteral(ALIGNED_DIR "/intro-plain.wav");
+};
+
+TEST_F(DoubtWindow, ARecordingIsCutByWhatIsSaidAndItsDoubtsAreMarkedInTheStripAndTheList)
+{
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    const RecordingPtr shown = window.shownRecording();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->spans.size(), texts.size());
+
+    // The tune and the instruction are in no clip; the line not read has
+    // none, no file, and stays marked. Every clip is cut well or marked.
+    const Truth truth = readTruth(QStringLiteral(ALIGNED_DIR "/intro-plain.txt"));
+    const std::size_t last = texts.size() - 1;
+    EXPECT_EQ(shown->doubts[last], Doubt::notInRecording);
+    EXPECT_EQ(shown->spans[last].begin, shown->spans[last].end);
+    EXPECT_FALSE(QFile::exists(clip(int(last))));
+    EXPECT_EQ(window.document().page(ReadingScreen::Lessons, 4)->spots.back().clip, "2-1-5.mp3");
+    for (std::size_t k = 0; k < last; ++k) {
+        const Sentence* said = sentenceOf(truth, texts[k]);
+        ASSERT_NE(said, nullptr) << texts[k];
+        const CutsWell well = cutsWell(shown->spans[k], *said, truth, trackRate);
+        EXPECT_TRUE((well.begin && well.end) || shown->doubts[k] != Doubt::none) << texts[k];
+        EXPECT_TRUE(QFile::exists(clip(int(k)))) << texts[k];
+    }
+    EXPECT_GT(shown->spans.front().begin, truth.extras.front().end * trackRate);
+
+    // The status bar says how many to check, and how.
+    const auto doubtful = std::ranges::count_if(shown->doubts, [](Doubt doubt) { return doubt != Doubt::none; });
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("%1 clips to check: F8").arg(doubtful)))
+        << window.statusBar()->currentMessage().toStdString();
+
+    // Each hotspot's row says its sentence's doubt, and only a doubtful one is marked.
+    const QStringList list = rows();
+    const Sentences sentences = sentencesOf(window.document().page(ReadingScreen::Lessons, 4)->spots);
+    ASSERT_EQ(list.size(), 6);
+    for (int row = 0; row < list.size(); ++row) {
+        const Doubt doubt = shown->doubts[std::size_t(sentences.of[std::size_t(row)])];
+        EXPECT_EQ(list[row].contains(QStringLiteral("⚠")), doubt != Doubt::none) << list[row].toStdString();
+        EXPECT_TRUE(list[row].contains(QString::fromUtf8(doubtText(doubt)))) << list[row].toStdString();
+    }
+    EXPECT_TRUE(list[4].contains(QStringLiteral("not in the recording")));
+    EXPECT_TRUE(list[5].contains(QStringLiteral("not in the recording")));
+
+    // The strip gives the reason where the line would be, and over each doubtful clip.
+    EXPECT_TRUE(tipAt(strip->xOf(shown->spans[last].begin)).contains(QStringLiteral("not in the recording")));
+    for (std::size_t k = 0; k < last; ++k)
+        if (shown->doubts[k] != Doubt::none) {
+            const int middle = (strip->xOf(shown->spans[k].begin) + strip->xOf(shown->spans[k].end)) / 2;
+            EXPECT_TRUE(tipAt(middle).contains(QString::fromUtf8(doubtText(shown->doubts[k])))) << texts[k];
+        }
+    // No divider gives the line not read a neighbour's sound.
+    EXPECT_EQ(dividersOf(shown->spans), std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(reported, QStringList());
+}
+
+// Cut at its pauses, with no text to go by, the line not read took sound
+// that is not its own; cut by what is said, it has none, and its file goes.
+TEST_F(DoubtWindow, ALineNotReadLosesTheClipAnEarlierCutGaveIt)
+{
+    forgetTexts();
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    const QByteArray wrong = contents(clip(4));
+    ASSERT_FALSE(wrong.isEmpty());
+    window.document().setPage(ReadingScreen::Lessons, 4, *printed, QStringLiteral("texts back"));
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    EXPECT_EQ(window.shownRecording()->doubts[4], Doubt::notInRecording);
+    EXPECT_FALSE(QFile::exists(clip(4)));
+    EXPECT_TRUE(window.document().missingClips().contains(QStringLiteral("2-1-5.mp3")));  // still to be recorded
+    undo();
+    EXPECT_EQ(contents(clip(4)), wrong);
+    redo();
+    EXPECT_FALSE(QFile::exists(clip(4)));
+    EXPECT_EQ(reported, QStringList());
+}
+
+// F8 and Shift+F8 go from one sentence to check to the next, choosing all of
+// its hotspots, around the page.
+TEST_F(DoubtWindow, F8ChoosesTheNextSentenceToCheck)
+{
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    const std::vector<Doubt>& doubts = window.shownRecording()->doubts;
+    const Sentences sentences = sentencesOf(window.document().page(ReadingScreen::Lessons, 4)->spots);
+    std::vector<int> doubtful;
+    for (std::size_t k = 0; k < doubts.size(); ++k)
+        if (doubts[k] != Doubt::none)
+            doubtful.push_back(int(k));
+    ASSERT_FALSE(doubtful.empty());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.selection().choose(-1);
+    for (const int sentence : doubtful) {
+        key(Qt::Key_F8);
+        EXPECT_EQ(window.selection().spots(), sentences.spots[std::size_t(sentence)]) << "sentence " << sentence + 1;
+    }
+    EXPECT_EQ(window.selection().spots(), std::vector<int>({4, 5}));  // the last line's two pieces
+    key(Qt::Key_F8);
+    EXPECT_EQ(window.selection().spots(), sentences.spots[std::size_t(doubtful.front())]);  // around the page
+    key(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(window.selection().spots(), std::vector<int>({4, 5}));
+}
+
+// A divider placed by hand stays there: a new cut of the recording asks
+// first, and keeps it when told to.
+TEST_F(DoubtWindow, ADividerPlacedByHandIsAskedAboutBeforeANewCutReplacesIt)
+{
+    ASSERT_TRUE(window.importRecording(track)) << reported.join('\n').toStdString();
+    const RecordingPtr cut = window.shownRecording();
+    const int divider = dividersOf(cut->spans).at(1);
+    const std::size_t after = segmentAfter(cut->spans, divider);
+    const qint64 dropped = drag(divider, trackRate / 5);
+    const RecordingPtr placed = window.shownRecording();
+    ASSERT_NE(placed, cut);
+    EXPECT_EQ(placed->spans[std::size_t(divider)].end, dropped);
+    EXPECT_EQ(placed->spans[after].begin, dropped);
+    EXPECT_EQ(placed->handPlaced, [&] {
+        std::vector<bool> hand(cut->spans.size());
+        hand[std::size_t(divider)] = true;
+        return hand;
+    }());
+    // The teacher has heard where the two clips meet.
+    EXPECT_EQ(placed->doubts[std::size_t(divider)], Doubt::none);
+    EXPECT_EQ(placed->doubts[after], Doubt::none);
+    const QByteArray placedClip = contents(clip(divider));
+
+    const struct {
+        const char* what;
+        QString track;
+        QMessageBox::StandardButton answer;
+        bool imported;
+        bool kept;  // the divider where the teacher put it
+    } cases[] = {
+        {"cancelled", track, QMessageBox::Cancel, false, true},
+        {"another recording, cancelled", lessonTrack, QMessageBox::Cancel, false, true},
+        {"the divider kept", track, QMessageBox::No, true, true},
+        {"the divider replaced", track, QMessageBox::Yes, true, false},
+    };
+    for (const auto& again : cases) {
+        QStringList asked;
+        window.setAsker([&](const QString& question, QMessageBox::StandardButtons) {
+            asked << question;
+            return again.answer;
+        });
+        const RecordingPtr before = window.shownRecording();
+        const int steps = window.document().undoStack()->count();
+        EXPECT_EQ(window.importRecording(again.track), again.imported) << again.what;
+        ASSERT_EQ(asked.size(), 1) << again.what;
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("1 dividers"))) << asked[0].toStdString();
+        EXPECT_EQ(window.document().undoStack()->count(), steps + int(again.imported)) << again.what;
+        EXPECT_EQ(window.shownRecording() == before, !again.imported) << again.what;
+        const RecordingPtr now = window.shownRecording();
+        EXPECT_EQ(now->spans[std::size_t(divider)].end == dropped && now->spans[after].begin == dropped, again.kept)
+            << again.what;
+        EXPECT_EQ(now->handPlaced, again.kept ? placed->handPlaced : cut->handPlaced) << again.what;
+        if (again.kept) {
+            EXPECT_EQ(contents(clip(divider)), placedClip) << again.what;
+        }
+    }
+
+    // With no divider placed by hand, nothing is asked.
+    QStringList asked;
+    window.setAsker([&](const QString& question, QMessageBox::StandardButtons) {
+        asked << question;
+        return QMessageBox::Cancel;
+    });
+    ASSERT_TRUE(window.importRecording(track));
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_EQ(reported, QStringList());
 }
 
 class MicrophoneWindow : public RecordingWindow {

@@ -91,14 +91,21 @@ void clickHotspot(const ContentTable& table, const PageView& view, int hotspot, 
     player.Play();
 }
 
-std::vector<PageSpot> pageSpots(const ContentTable& table, const PageView& view)
+std::vector<PageClip> pageClips(const ContentTable& table, const PageView& view)
 {
     const FoundRow found = findRow(table, view.selectedIndex());
-    std::vector<PageSpot> spots;
+    std::vector<PageClip> clips;
     if (!found.row)
-        return spots;
-    for (const HotspotCell& cell : found.row->cells)
-        if (cell.clip)
-            spots.push_back({cell.hotspot, QString::fromUtf8(cell.clip)});
-    return spots;
+        return clips;
+    for (const HotspotCell& cell : found.row->cells) {
+        if (!cell.clip)
+            continue;
+        const QString clip = QString::fromUtf8(cell.clip);
+        auto known = std::ranges::find(clips, clip, &PageClip::clip);
+        if (known == clips.end())
+            clips.push_back({clip, {cell.hotspot}});
+        else
+            known->hotspots.push_back(cell.hotspot);
+    }
+    return clips;
 }

@@ -83,13 +83,14 @@ void selectPage(const ContentTable& table, PageView& view);
 // The row is looked up afresh, from the content file too, as at a selection.
 void clickHotspot(const ContentTable& table, const PageView& view, int hotspot, MediaPlayer& player);
 
-// A hotspot of the page selected now that plays a clip, and the clip.
-struct PageSpot {
-    int hotspot;
+// A clip of the page selected now, and the hotspots that play it: one, or a
+// sentence's line pieces, which all name the sentence's clip.
+struct PageClip {
     QString clip;
+    std::vector<int> hotspots;  // in the page's order
 };
 
-// The selected page's hotspots that play a clip, in the page's reading order
-// (its row's order), looked up afresh as a click looks its row up. Empty when
-// the selection has no page.
-std::vector<PageSpot> pageSpots(const ContentTable& table, const PageView& view);
+// The selected page's clips, each once, in the page's reading order (its
+// row's order, a clip where its first hotspot comes), looked up afresh as a
+// click looks its row up. Empty when the selection has no page.
+std::vector<PageClip> pageClips(const ContentTable& table, const PageView& view);
