@@ -431,9 +431,9 @@ void EditorWindow::copyChosen()
     say(QStringLiteral("已复制 %1 个热点 (hotspots copied)").arg(selection_.spots().size()));
 }
 
-// Pasted hotspots keep their places, the layout of the page they come from.
-// They keep their clips only on that same entry (see addSpots): another page
-// has its own.
+// Pasted hotspots keep their places and their sentences, the layout of the
+// page they come from. They keep their clips only on that same entry (see
+// addSpots): on another, each sentence names a new clip of that page.
 void EditorWindow::paste()
 {
     std::optional<ContentPage> copied = copiedPage();
@@ -446,8 +446,7 @@ void EditorWindow::paste()
         return;
     }
     if (copied->screen != screen() || copied->index != entry())
-        for (ContentSpot& spot : copied->spots)
-            spot.clip.clear();
+        copied->spots = asNewSentences(*currentPage(), std::move(copied->spots), Renamed::All);
     addSpots(QStringLiteral("粘贴热点"), std::move(copied->spots));
 }
 
@@ -463,7 +462,7 @@ bool EditorWindow::addSpots(const QString& what, std::vector<ContentSpot> spots)
         say(QStringLiteral("一页最多 %1 个热点 (at most %1 hotspots a page)").arg(maxPageHotspots));
         return false;
     }
-    spots = asNewSentences(*page, std::move(spots));
+    spots = asNewSentences(*page, std::move(spots), Renamed::Taken);
     std::vector<Rect> taken = rectsOf(page->spots);
     for (ContentSpot& spot : spots) {
         spot = {freePlace(spot.rect, taken, canvas_->area()), spot.clip, spot.text};  // written as new lines

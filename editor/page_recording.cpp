@@ -37,6 +37,15 @@ std::vector<std::string> sentenceTexts(const std::vector<ContentSpot>& spots)
     return texts;
 }
 
+// Whether two cuts of one track give a clip the same words: they share more
+// than half of the shorter. Clips are named by their sentences' places, so a
+// name passes to the next sentence when sentences are split or joined.
+bool sameWords(Span one, Span other)
+{
+    const qint64 shared = std::min(one.end, other.end) - std::max(one.begin, other.begin);
+    return 2 * shared > std::min(one.end - one.begin, other.end - other.begin);
+}
+
 } // namespace
 
 bool hasSound(const Span& span)
@@ -117,8 +126,11 @@ PageRecording withHandDividers(PageRecording fresh, const PageRecording& old)
             continue;
         const int kept = int(before - fresh.clips.begin());
         const std::size_t after = segmentAfter(fresh.spans, kept);
+        const std::size_t oldAfter = segmentAfter(old.spans, divider);
         if (after < fresh.spans.size() && hasSound(fresh.spans[std::size_t(kept)])
-            && fresh.clips[after] == old.clips[segmentAfter(old.spans, divider)])
+            && fresh.clips[after] == old.clips[oldAfter]
+            && sameWords(fresh.spans[std::size_t(kept)], old.spans[std::size_t(divider)])
+            && sameWords(fresh.spans[after], old.spans[oldAfter]))
             fresh = withDividerPlaced(std::move(fresh), kept, dividerPosition(old.spans, divider));
     }
     return fresh;

@@ -76,7 +76,8 @@ int handPlacedCount(const PageRecording& recording);
 bool sameTrack(const PageRecording& one, const PageRecording& other);
 // FRESH, a new cut of OLD's track, with OLD's hand-placed dividers put back
 // where the teacher put them: each between the two clips it parted, by their
-// names, where those two still meet.
+// names, where those two still meet and hold the words they held (a split or
+// a join of sentences before them gives their names to others).
 PageRecording withHandDividers(PageRecording fresh, const PageRecording& old);
 // The clips FRESH does not cut (sentences not said) that OLD, an earlier cut
 // of the page's recording, did: their files hold sound the track no longer

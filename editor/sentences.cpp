@@ -111,22 +111,29 @@ std::optional<ContentPage> joinSentences(const ContentPage& page, const std::vec
     return result;
 }
 
-std::vector<ContentSpot> asNewSentences(const ContentPage& page, std::vector<ContentSpot> copies)
+std::vector<ContentSpot> asNewSentences(const ContentPage& page, std::vector<ContentSpot> copies, Renamed which)
 {
-    // The copies are counted in, so that a new name is none of theirs either.
+    const auto renames = [&](const std::string& clip) {
+        return !clip.empty()
+               && (which == Renamed::All
+                   || std::ranges::any_of(page.spots, [&](const ContentSpot& spot) { return spot.clip == clip; }));
+    };
+    // The clips kept are counted in, so that a new name is none of theirs.
     ContentPage added = page;
-    added.spots.insert(added.spots.end(), copies.begin(), copies.end());
+    for (ContentSpot copy : copies) {
+        if (renames(copy.clip))
+            copy.clip.clear();
+        added.spots.push_back(std::move(copy));
+    }
     std::map<std::string, std::string> renamed;
     int next = int(sentencesOf(page.spots).spots.size());
     for (std::size_t k = 0; k < copies.size(); ++k) {
-        std::string& clip = added.spots[page.spots.size() + k].clip;
-        const bool taken = std::ranges::any_of(page.spots, [&](const ContentSpot& spot) { return spot.clip == clip; });
-        if (clip.empty() || !taken)
+        if (!renames(copies[k].clip))
             continue;
-        const auto [name, fresh] = renamed.try_emplace(clip);
+        const auto [name, fresh] = renamed.try_emplace(copies[k].clip);
         if (fresh)
             name->second = freeClipName(added, next++);
-        clip = name->second;
+        added.spots[page.spots.size() + k].clip = name->second;
     }
     return {added.spots.begin() + std::ptrdiff_t(page.spots.size()), added.spots.end()};
 }

@@ -47,7 +47,10 @@ std::optional<ContentPage> splitSentence(const ContentPage& page, int spot);
 // when none has one.
 std::optional<ContentPage> joinSentences(const ContentPage& page, const std::vector<int>& sentences);
 
-// Copies of hotspots as they are to be added to the page: a copied sentence
-// whose clip the page names already would join that sentence, so it names a
-// clip of its own instead.
-std::vector<ContentSpot> asNewSentences(const ContentPage& page, std::vector<ContentSpot> copies);
+// Copies of hotspots as they are to be added to the page, each copied
+// sentence one of its own. A copy naming a clip that the page names already
+// would join that clip's sentence, so its sentence names a new clip of the
+// page instead; copies from another page, whose clips are that page's own,
+// name new clips of this page all (clips none: they stay none).
+enum class Renamed { Taken, All };
+std::vector<ContentSpot> asNewSentences(const ContentPage& page, std::vector<ContentSpot> copies, Renamed which);

@@ -18,6 +18,8 @@ constexpr double minCut = 1.5;
 constexpr double minColumnGap = 0.5;
 constexpr double paragraphGap = 0.8;
 constexpr double sizeChange = 1.0 / 3;
+constexpr double wordSpace = 0.5;
+constexpr double indent = 1.0;
 constexpr double bannerSize = 1.6;
 constexpr double bannerTop = 0.25;
 
@@ -299,29 +301,81 @@ void proposeWords(const std::vector<Block>& blocks, QSize page, std::vector<Prop
     }
 }
 
-// The word's text ends a sentence.
-bool endsSentence(const QString& text)
+// The word's text ends a sentence, the word after it being `next`. A
+// question or a cry in quotes goes on when who said it follows in small
+// letters ("Would you like to feed the calves?" she asks.).
+bool endsSentence(const QString& text, const QString& next)
 {
     static const QRegularExpression end(QStringLiteral("[.?!][\"'”’)\\]]*$"));
     static const QRegularExpression title(QStringLiteral("^(Mr|Mrs|Ms|Dr)\\.$"));
-    return end.match(text).hasMatch() && !title.match(text).hasMatch();
+    static const QRegularExpression quoted(QStringLiteral("[?!][\"'”’]+$"));
+    if (!end.match(text).hasMatch() || title.match(text).hasMatch())
+        return false;
+    return !(quoted.match(text).hasMatch() && !next.isEmpty() && next.front().isLower());
+}
+
+double top(const std::vector<Line>& row)
+{
+    return std::ranges::min(row, {}, [](const Line& line) { return line.box.top(); }).box.top();
+}
+
+double bottom(const std::vector<Line>& row)
+{
+    return std::ranges::max(row, {}, [](const Line& line) { return line.box.bottom(); }).box.bottom();
+}
+
+// The row's type size: its words' usual height, over all its runs (a
+// justified line's first run may be one short word, "an", of small letters).
+double sizeOf(const std::vector<Line>& row)
+{
+    std::vector<PrintedWord> words;
+    for (const Line& line : row)
+        words.insert(words.end(), line.words.begin(), line.words.end());
+    return medianHeight(words);
+}
+
+// Where the block's rows run from and to, and how tall a row usually is.
+struct Measure {
+    double left, right, rowHeight;
+};
+
+Measure measureOf(const Rows& rows)
+{
+    Measure measure{1e9, 0, 0};
+    std::vector<double> heights;
+    for (const std::vector<Line>& row : rows) {
+        measure.left = std::min(measure.left, row.front().box.left());
+        measure.right = std::max(measure.right, row.back().box.right());
+        heights.push_back(bottom(row) - top(row));
+    }
+    measure.rowHeight = median(heights);
+    return measure;
+}
+
+// The row was ended on purpose, not for want of room: the next row's first
+// word would have fitted after its last, or the next row is indented.
+bool brokenOnPurpose(const std::vector<Line>& row, const std::vector<Line>& next, const Measure& measure)
+{
+    const double size = sizeOf(row);
+    const double room = measure.right - row.back().box.right();
+    const bool wouldFit = room > next.front().words.front().box.width() + wordSpace * size;
+    return wouldFit || next.front().box.left() - measure.left > indent * size;
 }
 
 // The paragraph goes on from one row to the next.
-bool continues(const std::vector<Line>& row, const std::vector<Line>& next)
+bool continues(const std::vector<Line>& row, const std::vector<Line>& next, const Measure& measure)
 {
-    // Where OCR tells the page's paragraphs (an indent, a change of type), they end there too.
-    if (row.back().words.back().paragraph != next.front().words.front().paragraph)
+    // OCR's paragraphs end a sentence where the lines show it too. Alone it
+    // is not believed: on ragged lines it ends paragraphs mid-sentence.
+    if (row.back().words.back().paragraph != next.front().words.front().paragraph
+        && brokenOnPurpose(row, next, measure))
         return false;
-    const double size = row.front().height();
-    const double nextSize = next.front().height();
-    double bottom = 0;
-    double top = 1e9;
-    for (const Line& line : row)
-        bottom = std::max(bottom, line.box.bottom());
-    for (const Line& line : next)
-        top = std::min(top, line.box.top());
-    return top - bottom <= paragraphGap * size && std::abs(nextSize - size) <= sizeChange * size;
+    const double size = sizeOf(row);
+    const double nextSize = sizeOf(next);
+    // A row without a letter that reaches below the line ends as deep as
+    // the block's rows do, or it would seem a gap further off.
+    const double end = std::max(bottom(row), top(row) + measure.rowHeight);
+    return top(next) - end <= paragraphGap * size && std::abs(nextSize - size) <= sizeChange * size;
 }
 
 // A sentence as it is read: its words, row by row.
@@ -330,21 +384,30 @@ using Sentence = std::vector<std::vector<PrintedWord>>;
 std::vector<Sentence> sentencesOf(const Block& block)
 {
     const Rows rows = rowsOf(block);
+    const Measure measure = measureOf(rows);
+    std::vector<QString> texts;  // the block's words in reading order
+    for (const std::vector<Line>& row : rows)
+        for (const Line& line : row)
+            for (const PrintedWord& word : line.words)
+                texts.push_back(word.text);
     std::vector<Sentence> sentences;
     Sentence open;
+    std::size_t next = 1;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         open.emplace_back();
         for (const Line& line : rows[r]) {
             for (const PrintedWord& word : line.words) {
                 open.back().push_back(word);
-                if (endsSentence(word.text)) {
+                const QString after = next < texts.size() ? texts[next] : QString();
+                ++next;
+                if (endsSentence(word.text, after)) {
                     sentences.push_back(std::move(open));
                     open = {{}};
                 }
             }
         }
         std::erase_if(open, [](const std::vector<PrintedWord>& part) { return part.empty(); });
-        if (!open.empty() && (r + 1 == rows.size() || !continues(rows[r], rows[r + 1])))
+        if (!open.empty() && (r + 1 == rows.size() || !continues(rows[r], rows[r + 1], measure)))
             sentences.push_back(std::exchange(open, {}));
     }
     return sentences;

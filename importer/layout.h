@@ -51,9 +51,11 @@ struct Proposal {
 // close together on one line ("pencil box").
 // Lesson screen: one hotspot per sentence. A sentence ends at a word ending
 // in . ? or ! (before any closing quote or bracket; not after Mr, Mrs, Ms or
-// Dr), at the end of a paragraph (a gap to the next line of over 0.8 times
-// the type size, a change of type size of over a third, the end of a block,
-// or where OCR's paragraph ends).
+// Dr, nor after a quoted question or cry that who said it follows in small
+// letters), at the end of a paragraph (a gap to the next line of over 0.8
+// times the type size, a change of type size of over a third, the end of a
+// block, or where OCR's paragraph ends and the line shows it: the next line's
+// first word would have fitted on it, or the next line is indented).
 // Two sentences on one line are two proposals. A sentence over several lines
 // is ONE proposal with one rectangle holding all its lines, so that a click
 // anywhere on it plays it; where that rectangle would reach over another

@@ -464,8 +464,9 @@ TEST_F(Keys, SeveralChosenWithTheMouseMoveTogether)
     EXPECT_EQ(rects().size(), 3u);
 }
 
-// Copy and paste: onto another entry the layout comes without the clips,
-// which belong to the page they were made for; the same entry keeps them.
+// Copy and paste: onto another entry the layout comes with clips of that
+// page, not the clips of the page it was made for; the same entry keeps them
+// where no hotspot names them already.
 TEST_F(Keys, PastesALayoutOntoAnotherEntry)
 {
     key(Qt::Key_A, Qt::ControlModifier);
@@ -483,7 +484,7 @@ TEST_F(Keys, PastesALayoutOntoAnotherEntry)
     canvas()->setFocus();
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(rects(2), start);
-    EXPECT_EQ(clips(2), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(clips(2), (std::vector<std::string>{"p-1.mp3", "p-2.mp3", "p-3.mp3"}));  // this page's, to be recorded
     EXPECT_EQ(window.selection().spots(), (std::vector<int>{0, 1, 2}));
     const int afterPaste = steps();
 

@@ -94,8 +94,9 @@ TEST(ImportBook, EachSentenceIsOneClipOverAllItsWordsAndNoRectangleHoldsTwo)
     }
 }
 
-// The same goal on a page of running prose, as a PDF and scanned: sentences
-// that start and end mid-line and wrap, and words broken at a line's end.
+// The same goal on pages of running prose, as a PDF and scanned: sentences
+// that start and end mid-line and wrap, and words broken at a line's end; in
+// one column, and (from its text) in two around a photograph.
 // Each sentence's text is its printed words, a broken word joined (and the
 // PDF's ligatures as plain letters). The heading is left out: a banner's
 // gets a proposal of its own, or none.
@@ -109,6 +110,7 @@ TEST(ImportBook, RunningProseIsOneClipASentenceOverAllItsWordsWithBrokenWordsJoi
     const Case cases[] = {
         {"real.pdf", 1, "prose.words"},
         {"prose-scan.jpg", 1, "prose.words"},
+        {"real.pdf", 2, "columns.words"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + std::string(" page ") + std::to_string(c.page));
@@ -401,6 +403,14 @@ std::vector<PrintedWord> line(double left, double top, double size, const QStrin
     return words;
 }
 
+// The words as OCR's paragraph `number`.
+std::vector<PrintedWord> inParagraph(int number, std::vector<PrintedWord> words)
+{
+    for (PrintedWord& word : words)
+        word.paragraph = number;
+    return words;
+}
+
 std::vector<PrintedWord> lines(std::initializer_list<std::vector<PrintedWord>> parts)
 {
     std::vector<PrintedWord> words;
@@ -438,6 +448,16 @@ TEST(ProposeHotspots, LayoutRules)
         {"a paragraph's end ends a sentence",
          lines({line(100, 500, 50, "Let's talk"), line(100, 640, 50, "Hello")}),
          ReadingScreen::Lessons, {"Let's talk", "Hello"}},
+        {"OCR's paragraph ends where the line is short; not after a full line",
+         lines({inParagraph(0, line(100, 500, 50, "We can run. Tom and I like to")),
+                inParagraph(1, line(100, 570, 50, "play in the park.")), inParagraph(1, line(100, 640, 50, "Let's talk")),
+                inParagraph(2, line(100, 710, 50, "Hello Tom and Ann.")), inParagraph(2, line(100, 780, 50, "Look at")),
+                inParagraph(3, line(160, 850, 50, "it"))}),
+         ReadingScreen::Lessons,
+         {"We can run.", "Tom and I like to | play in the park.", "Let's talk", "Hello Tom and Ann.", "Look at", "it"}},
+        {"a quoted question goes on when who asks it follows in small letters",
+         line(100, 500, 50, "\u201CCan we go?\u201D asks Tom. \"Yes!\" Ann says."),
+         ReadingScreen::Lessons, {"\u201CCan we go?\u201D asks Tom.", "\"Yes!\"", "Ann says."}},
         {"a sentence whose box would cover another's words is one clip in a rectangle per line",
          lines({line(100, 500, 50, "Hi. This is my"), line(100, 570, 50, "friend Tom.")}),
          ReadingScreen::Lessons, {"Hi.", "This is my | friend Tom."}},

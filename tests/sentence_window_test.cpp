@@ -18,6 +18,11 @@
 
 namespace {
 
+double seconds(qint64 sample)
+{
+    return double(sample) / trackRate;
+}
+
 class SentenceWindow : public testing::Test {
 protected:
     void SetUp() override
@@ -107,6 +112,43 @@ TEST_F(SentenceWindow, SplitAndJoinCutTheRecordingAgainInTheirOneStep)
     trigger("undo");
     EXPECT_EQ(segments(), count - 1);
     EXPECT_EQ(snapshot(dir.path()), joined);
+}
+
+// Dividers placed by hand, kept through the new cut a join makes: the one
+// before the joined sentences stays where the hand put it; those after them,
+// whose clips' names now belong to the next sentences, give way to the new
+// cut, and every clip still holds its own sentence.
+TEST_F(SentenceWindow, AJoinKeepsOnlyTheHandPlacedDividersThatStillPartTheirSentences)
+{
+    const Truth truth = readTruth(QStringLiteral(IMPORT_DIR "/lesson-track.txt"));
+    auto* strip = window.findChild<RecordingStrip*>(QStringLiteral("recordingStrip"));
+    const auto place = [&](int divider) {
+        const std::vector<Span> spans = window.shownRecording()->spans;
+        const int from = strip->xOf(dividerPosition(spans, divider));
+        const int to = strip->xOf(dividerPosition(spans, divider) + trackRate / 10);
+        QTest::mousePress(strip, Qt::LeftButton, {}, {from, 30});
+        QTest::mouseMove(strip, {to, 30});
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, {to, 30});
+        return strip->sampleAt(to);
+    };
+    const qint64 first = place(0);
+    place(6);
+    ASSERT_EQ(handPlacedCount(*window.shownRecording()), 2);
+    window.setAsker([](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });  // keep them
+    window.selection().choose({sentences().spots[1].front(), sentences().spots[2].front()}, -1);
+    trigger("joinSentences");
+    EXPECT_EQ(reported, QStringList());
+
+    const RecordingPtr joined = window.shownRecording();
+    ASSERT_EQ(joined->spans.size(), truth.sentences.size() - 1);
+    EXPECT_EQ(joined->spans[0].end, first);
+    EXPECT_EQ(handPlacedCount(*joined), 1);
+    for (std::size_t k = 0; k < joined->spans.size(); ++k) {
+        // The second holds the second sentence and the third.
+        const std::size_t from = k < 2 ? k : k + 1, to = k < 1 ? k : k + 1;
+        EXPECT_LE(seconds(joined->spans[k].begin), truth.sentences[from].start) << "clip " << k + 1;
+        EXPECT_GE(seconds(joined->spans[k].end), truth.sentences[to].end) << "clip " << k + 1;
+    }
 }
 
 const TestMain testMain({.application = TestApplication::Widgets, .mediaSystem = true});

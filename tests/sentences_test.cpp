@@ -94,25 +94,28 @@ TEST(Sentences, AJoinOfASplitIsThePageAgain)
     EXPECT_EQ(split->spots[2].rect, page.spots[2].rect);
 }
 
-TEST(Sentences, CopiesOfAPagesSentencesNameClipsOfTheirOwn)
+TEST(Sentences, CopiesOfSentencesNameClipsOfTheirOwn)
 {
     const ContentPage page = pageOf({"p-1.mp3", "p-1.mp3", "b.mp3"});
     struct Case {
         const char* what;
+        Renamed which;
         Clips copies;
         Clips after;
     };
     const Case cases[] = {
-        {"a sentence of two pieces stays one", {"p-1.mp3", "p-1.mp3"}, {"p-3.mp3", "p-3.mp3"}},
-        {"each sentence its own", {"p-1.mp3", "b.mp3", "p-1.mp3"}, {"p-3.mp3", "p-4.mp3", "p-3.mp3"}},
-        {"not a name another copy keeps", {"b.mp3", "p-3.mp3"}, {"p-4.mp3", "p-3.mp3"}},
-        {"clips the page does not name are kept, none stays none", {"c.mp3", ""}, {"c.mp3", ""}},
+        {"a sentence of two pieces stays one", Renamed::Taken, {"p-1.mp3", "p-1.mp3"}, {"p-3.mp3", "p-3.mp3"}},
+        {"each sentence its own", Renamed::Taken, {"p-1.mp3", "b.mp3", "p-1.mp3"}, {"p-3.mp3", "p-4.mp3", "p-3.mp3"}},
+        {"not a name another copy keeps", Renamed::Taken, {"b.mp3", "p-3.mp3"}, {"p-4.mp3", "p-3.mp3"}},
+        {"clips the page does not name are kept, none stays none", Renamed::Taken, {"c.mp3", ""}, {"c.mp3", ""}},
+        {"from another page, every sentence a new name", Renamed::All, {"2-1-1.mp3", "2-1-1.mp3", "2-1-2.mp3", ""},
+         {"p-3.mp3", "p-3.mp3", "p-4.mp3", ""}},
+        {"its old names given up", Renamed::All, {"p-5.mp3", "p-3.mp3"}, {"p-3.mp3", "p-4.mp3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<ContentSpot> copies = pageOf(c.copies).spots;
         Clips after;
-        for (const ContentSpot& spot : asNewSentences(page, std::move(copies)))
+        for (const ContentSpot& spot : asNewSentences(page, pageOf(c.copies).spots, c.which))
             after.push_back(spot.clip);
         EXPECT_EQ(after, c.after);
     }
