@@ -20,6 +20,7 @@ constexpr double paragraphGap = 0.8;
 constexpr double sizeChange = 1.0 / 3;
 constexpr double wordSpace = 0.5;
 constexpr double indent = 1.0;
+constexpr double flowPitch = 1.25;
 constexpr double bannerSize = 1.6;
 constexpr double bannerTop = 0.25;
 
@@ -334,6 +335,61 @@ double sizeOf(const std::vector<Line>& row)
     return medianHeight(words);
 }
 
+// The usual distance from one row's top to the next's; 0 for a single row.
+double pitchOf(const Rows& rows)
+{
+    std::vector<double> steps;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        steps.push_back(top(rows[r]) - top(rows[r - 1]));
+    return median(steps);
+}
+
+// OCR cuts a column's text into blocks where a picture beside it narrows the
+// rows, though the text runs on. The piece below goes on from the one above
+// when the one lies within the other's width (to a type size), the upper
+// one's last row ends for want of room (as far right as the row before it,
+// as justified rows do; a heading's row does not), and the lower one's first
+// row follows it as closely as the rows of either follow each other, in type
+// of the same size.
+bool flowsInto(const Piece& above, const Piece& below, double size)
+{
+    const auto within = [&](const QRectF& inner, const QRectF& outer) {
+        return inner.left() >= outer.left() - size && inner.right() <= outer.right() + size;
+    };
+    if (!within(above.box, below.box) && !within(below.box, above.box))
+        return false;
+    const Rows upper = rowsOf(above.lines);
+    const Rows lower = rowsOf(below.lines);
+    if (upper.size() < 2)
+        return false;
+    const std::vector<Line>& last = upper.back();
+    const double rowSize = sizeOf(last);
+    const double shortBy = upper[upper.size() - 2].back().box.right() - last.back().box.right();
+    const bool full = std::abs(shortBy) <= wordSpace * rowSize;
+    const double pitch = std::max(pitchOf(upper), pitchOf(lower));
+    const double step = top(lower.front()) - top(last);
+    return full && step > 0 && step <= flowPitch * pitch &&
+           std::abs(sizeOf(lower.front()) - rowSize) <= sizeChange * rowSize;
+}
+
+// OCR's blocks, those whose text runs on from one to the next joined.
+std::vector<Piece> joinFlowing(std::vector<Piece> pieces, double size)
+{
+    std::ranges::sort(pieces, {}, [](const Piece& piece) { return piece.box.top(); });
+    std::vector<Piece> joined;
+    for (Piece& piece : pieces) {
+        const auto above = std::ranges::find_if(joined, [&](const Piece& p) { return flowsInto(p, piece, size); });
+        if (above == joined.end()) {
+            joined.push_back(std::move(piece));
+            continue;
+        }
+        above->box = above->box.united(piece.box);
+        above->lines.insert(above->lines.end(), std::make_move_iterator(piece.lines.begin()),
+                            std::make_move_iterator(piece.lines.end()));
+    }
+    return joined;
+}
+
 // Where the block's rows run from and to, and how tall a row usually is.
 struct Measure {
     double left, right, rowHeight;
@@ -366,9 +422,11 @@ bool brokenOnPurpose(const std::vector<Line>& row, const std::vector<Line>& next
 bool continues(const std::vector<Line>& row, const std::vector<Line>& next, const Measure& measure)
 {
     // OCR's paragraphs end a sentence where the lines show it too. Alone it
-    // is not believed: on ragged lines it ends paragraphs mid-sentence.
-    if (row.back().words.back().paragraph != next.front().words.front().paragraph
-        && brokenOnPurpose(row, next, measure))
+    // is not believed: on ragged lines it ends paragraphs mid-sentence. Nor
+    // between its blocks, where its paragraphs always end.
+    const PrintedWord& last = row.back().words.back();
+    const PrintedWord& first = next.front().words.front();
+    if (last.block == first.block && last.paragraph != first.paragraph && brokenOnPurpose(row, next, measure))
         return false;
     const double size = sizeOf(row);
     const double nextSize = sizeOf(next);
@@ -509,7 +567,10 @@ std::vector<Proposal> proposeHotspots(const std::vector<PrintedWord>& words, Rea
     if (!lines.empty()) {
         // OCR tells a page's blocks for all its words, or for none.
         const bool told = lines.front().words.front().block >= 0;
-        cutIntoBlocks(piecesOf(std::move(lines)), told, size, blocks);
+        std::vector<Piece> pieces = piecesOf(std::move(lines));
+        if (told)
+            pieces = joinFlowing(std::move(pieces), size);
+        cutIntoBlocks(std::move(pieces), told, size, blocks);
     }
     std::vector<Proposal> proposals;
     if (screen == ReadingScreen::Words)

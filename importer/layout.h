@@ -42,6 +42,13 @@ struct Proposal {
 // strip (bands, read top to bottom), and each part again, until neither cut
 // is found. Between OCR's blocks (columns, captions, headings) any empty
 // strip cuts, and blocks left uncut are read top to bottom, never mixed;
+// but a block is one with the block above it where the text runs on from
+// one to the other, as when OCR cuts a column where a picture beside it
+// narrows its rows: the one lies within the other's width, the upper one's
+// last row ends as far right as the row before it (justified, not a
+// heading), and the lower one's first row follows it at the rows' usual
+// distance, in type of the same size; OCR's paragraphs, which end with its
+// blocks, then tell no paragraph's end there;
 // between lines a vertical strip must be half the type size wide and a
 // horizontal one 1.5 times. A picture between columns is no text and breaks
 // nothing. Within a block, lines are read top to bottom, and those level
