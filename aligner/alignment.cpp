@@ -26,6 +26,23 @@ constexpr double doubtfulPace = 1.45;
 // A sentence matched to a stretch of the recording this much shorter than
 // the synthetic voice says it was squeezed in where it is not said.
 constexpr double shortestRead = 0.4;
+// A sentence the reader skips is often matched all the same, to a stretch of
+// a neighbour's speech that sounds a little like it ("Unit 3 Where is it?"
+// over "Where is the ball?"), while the neighbour takes what is left or
+// nothing: leaving it out costs the full price of a sentence not read, and
+// taking the neighbour's sound costs less. So a sentence matched this much
+// worse than the track's typical one, or beside one not found, is tried
+// again without, where it lies; it is not read when that saves more than
+// this share of the price of leaving it out.
+constexpr double suspectMismatch = 1.25;
+constexpr double unreadSaving = 2.0 / 3;
+// The speakers' voices the recording is heard as, against the synthetic
+// man's voice: from a man's deeper than it to a child's (see mfcc).
+const std::vector<double> speakerWarps{0.9, 1.0, 1.1, 1.2, 1.3};
+// A recording of another page matches the page's sentences hardly better
+// than it matches them said backwards (the same sounds, none of the words):
+// a page's own recording matches them at this share of that price or less.
+constexpr float ownPageShare = 0.94f;
 // The synthetic voice's silences are digital zeros; a faint hiss (-60 dB)
 // makes them sound like a recording's pauses.
 constexpr float hissLevel = 0.001f;
@@ -40,9 +57,8 @@ std::vector<float> withHiss(std::vector<float> samples)
     return samples;
 }
 
-Features normalizedMfcc(const std::vector<float>& samples, int rate)
+Features ready(Features features)
 {
-    Features features = mfcc(samples.data(), samples.size(), rate);
     markQuiet(features);
     normalize(features);
     return features;
@@ -51,6 +67,44 @@ Features normalizedMfcc(const std::vector<float>& samples, int rate)
 int frameOf(std::size_t sample, int rate)
 {
     return int(std::lround(double(sample) / (featureHopSeconds * rate)));
+}
+
+// The recording's features in the warp of the frequency scale that best
+// matches it to the pattern, and the price of their path.
+struct Heard {
+    Features features;
+    float cost = 0;
+};
+
+Heard likeThePattern(const std::vector<float>& samples, int rate, const Features& pattern,
+                     const std::vector<int>& starts)
+{
+    std::vector<Features> warped = mfcc(samples.data(), samples.size(), rate, speakerWarps);
+    Heard best;
+    for (std::size_t w = 0; w < warped.size(); ++w) {
+        Features features = ready(std::move(warped[w]));
+        const float cost = warp(features, pattern, starts, costs).cost;
+        if (w == 0 || cost < best.cost)
+            best = {std::move(features), cost};
+    }
+    return best;
+}
+
+// Each sentence's frames in reverse order: the pattern's sounds without its
+// words, what a recording matches by chance.
+Features backwards(Features pattern, const std::vector<int>& starts)
+{
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        const std::size_t from = std::size_t(starts[s]);
+        const std::size_t to = s + 1 < starts.size() ? std::size_t(starts[s + 1]) : pattern.frames();
+        for (std::size_t i = from, j = to; i + 1 < j; ++i, --j) {
+            std::swap_ranges(pattern.values.begin() + std::ptrdiff_t(i * cepstralCoefficients),
+                             pattern.values.begin() + std::ptrdiff_t((i + 1) * cepstralCoefficients),
+                             pattern.values.begin() + std::ptrdiff_t((j - 1) * cepstralCoefficients));
+            std::vector<bool>::swap(pattern.quiet[i], pattern.quiet[j - 1]);
+        }
+    }
+    return pattern;
 }
 
 // Where each sentence's speech lies in the recording, in frames, by the path.
@@ -85,6 +139,43 @@ std::vector<Matched> matchSentences(const WarpPath& path, const Features& record
     return matched;
 }
 
+// The two tracks and where each sentence starts in the pattern.
+struct Page {
+    const Features& recording;
+    const Features& pattern;
+    const std::vector<int>& starts;
+    int end(std::size_t sentence) const
+    {
+        return sentence + 1 < starts.size() ? starts[sentence + 1] : int(pattern.frames());
+    }
+};
+
+// The share of the price of a sentence not read that leaving out sentence
+// k saves, against matching it where the path put it: the stretch from the
+// found sentence before it to the found one after it aligned again, with k
+// and without.
+double savedByLeavingOut(const Page& page, const std::vector<Matched>& matched, std::vector<bool> absent,
+                         std::size_t k)
+{
+    std::size_t first = k, last = k;
+    while (first > 0 && !(first < k && matched[first].found))
+        --first;
+    while (last + 1 < matched.size() && !(last > k && matched[last].found))
+        ++last;
+    const int fromFrame = first < k && matched[first].found ? matched[first].first : 0;
+    const int toFrame = last > k && matched[last].found ? matched[last].last + 1 : int(page.recording.frames());
+    const Features recording = sliced(page.recording, std::size_t(fromFrame), std::size_t(toFrame));
+    const Features pattern = sliced(page.pattern, std::size_t(page.starts[first]), std::size_t(page.end(last)));
+    std::vector<int> starts;
+    for (std::size_t s = first; s <= last; ++s)
+        starts.push_back(page.starts[s] - page.starts[first]);
+    absent = std::vector<bool>(absent.begin() + std::ptrdiff_t(first), absent.begin() + std::ptrdiff_t(last) + 1);
+    const float with = warp(recording, pattern, starts, costs, absent).cost;
+    absent[k - first] = true;
+    const float without = warp(recording, pattern, starts, costs, absent).cost;
+    return (with - without) / (costs.unread * float(page.end(k) - page.starts[k]));
+}
+
 double typical(const std::vector<Matched>& matched, double Matched::*measure)
 {
     std::vector<double> distances;
@@ -95,6 +186,36 @@ double typical(const std::vector<Matched>& matched, double Matched::*measure)
         return 1;
     std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(distances.size() / 2), distances.end());
     return distances[distances.size() / 2];
+}
+
+// Where each sentence is said, the sentences not read left out: one at a
+// time, the suspect whose leaving out saves the most, while one saves enough.
+std::vector<Matched> matchRead(const Page& page, const Speech& speech)
+{
+    std::vector<bool> absent(speech.sentences.size(), false);
+    while (true) {
+        std::vector<Matched> matched =
+            matchSentences(warp(page.recording, page.pattern, page.starts, costs, absent).path, page.recording,
+                           page.pattern, speech);
+        const double distance = typical(matched, &Matched::distance);
+        // A sentence the path skipped by itself may have lost its sound to a neighbour.
+        const auto missing = [&](std::size_t k) { return k < matched.size() && !matched[k].found && !absent[k]; };
+        std::optional<std::size_t> best;
+        double bestSaving = unreadSaving;
+        for (std::size_t k = 0; k < matched.size(); ++k) {
+            if (!matched[k].found
+                || !(matched[k].distance > suspectMismatch * distance || missing(k - 1) || missing(k + 1)))
+                continue;
+            const double saving = savedByLeavingOut(page, matched, absent, k);
+            if (saving > bestSaving) {
+                best = k;
+                bestSaving = saving;
+            }
+        }
+        if (!best)
+            return matched;
+        absent[*best] = true;
+    }
 }
 
 // Each found sentence's cuts, in the quiet nearest its matched speech, never
@@ -128,12 +249,17 @@ void cutClips(std::vector<SentenceClip>& clips, const std::vector<Matched>& matc
             quietness.cutNear(ends[k], std::max(begin.value_or(begins[k]) + 1, ends[k] - intoSpeech), nextBegin);
         SentenceClip& clip = clips[k];
         clip.found = true;
-        clip.begin = begin ? quietness.padded(*begin, -1, previousEnd, ends[k]) : begins[k];
-        clip.end = end ? quietness.padded(*end, +1, clip.begin + 1, nextBegin) : ends[k];
+        clip.begin = begin ? quietness.padded(quietness.tightened(*begin, +1, previousEnd, ends[k]), -1, previousEnd, ends[k])
+                           : begins[k];
+        clip.end = end ? quietness.padded(quietness.tightened(*end, -1, clip.begin + 1, nextBegin), +1, clip.begin + 1, nextBegin)
+                       : ends[k];
+        // Beside the clip is also the quiet its cuts were moved across.
         if (!begin || !end)
             clip.doubt = Doubt::noPause;
-        else if (quietness.soundIn(std::max(previousEnd, clip.begin - besideReach), clip.begin)
-                 || quietness.soundIn(clip.end, std::min(nextBegin, clip.end + besideReach)))
+        else if (double(clip.end - clip.begin) < shortestRead * double(ends[k] - begins[k]))
+            clip.doubt = Doubt::poorMatch;  // what was matched to it is mostly quiet
+        else if (quietness.soundIn(std::max(previousEnd, std::min(*begin, clip.begin) - besideReach), clip.begin)
+                 || quietness.soundIn(clip.end, std::min(nextBegin, std::max(*end, clip.end) + besideReach)))
             clip.doubt = Doubt::soundLeftOut;
         previousEnd = clip.end;
     }
@@ -176,6 +302,7 @@ const char* doubtText(Doubt doubt)
     case Doubt::noPause: return "no pause at the boundary";
     case Doubt::soundLeftOut: return "sound left out beside it";
     case Doubt::besideDoubt: return "beside a doubtful sentence";
+    case Doubt::otherPage: return "the recording may be another page's";
     case Doubt::none: break;
     }
     return "";
@@ -193,16 +320,23 @@ std::vector<SentenceClip> alignSentences(const std::vector<float>& samples, int 
     if (texts.empty() || rate <= 0)
         return clips;
     const Speech speech = speak(texts);
-    const Features recording = normalizedMfcc(samples, rate);
-    const Features pattern = normalizedMfcc(withHiss(speech.samples), speech.rate);
+    const std::vector<float> spoken = withHiss(speech.samples);
+    const Features pattern = ready(mfcc(spoken.data(), spoken.size(), speech.rate));
     std::vector<int> starts;
     for (const SpokenSentence& sentence : speech.sentences)
         starts.push_back(std::min(frameOf(sentence.begin, speech.rate), int(pattern.frames())));
-    const std::vector<Matched> matched = matchSentences(warp(recording, pattern, starts, costs), recording, pattern, speech);
+    const Heard heard = likeThePattern(samples, rate, pattern, starts);
+    const Features& recording = heard.features;
+    const bool otherPage = heard.cost > ownPageShare * warp(recording, backwards(pattern, starts), starts, costs).cost;
+    const std::vector<Matched> matched = matchRead(Page{recording, pattern, starts}, speech);
 
     const std::int64_t hop = std::llround(featureHopSeconds * rate);
     const std::int64_t window = std::llround(featureWindowSeconds * rate);
     cutClips(clips, matched, Quietness(samples, rate), hop, window, std::int64_t(samples.size()));
     markDoubts(clips, matched);
+    if (otherPage)
+        for (SentenceClip& clip : clips)
+            if (clip.found)
+                clip.doubt = Doubt::otherPage;
     return clips;
 }

@@ -19,10 +19,12 @@ enum class Doubt {
     besideDoubt,     // its neighbour is a poor match or not found: a cut they share may be wrong too
     noPause,         // a cut is not in a quiet moment: it may clip a word
     soundLeftOut,    // sound right beside it is in no clip: it may be the sentence's own
+    otherPage,       // the whole recording sounds little like the page: it may read another one
 };
 
 // "not in the recording", "poor match", "beside a doubtful sentence", "no
-// pause at the boundary", "sound left out beside it"; empty for none.
+// pause at the boundary", "sound left out beside it", "the recording may be
+// another page's"; empty for none.
 const char* doubtText(Doubt doubt);
 
 struct SentenceClip {

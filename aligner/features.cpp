@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -54,22 +55,41 @@ private:
 double mel(double hertz) { return 2595 * std::log10(1 + hertz / 700); }
 double hertz(double mel) { return 700 * (std::pow(10, mel / 2595) - 1); }
 
-// Each band's weight on each bin of the power spectrum: triangles whose
-// corners are evenly spaced in mel.
-std::vector<std::vector<double>> melFilters(std::size_t bins, std::size_t fftSize, int rate)
+// A triangle of the filter bank: its weights on the bins from `first` on.
+struct Band {
+    std::size_t first = 0;
+    std::vector<double> weights;
+};
+
+// Frequencies scaled by `warp` up to a knee, and the rest of the way to the
+// top drawn in so that the top stays where it is.
+double warped(double frequency, double warp, double top)
 {
-    const double top = mel(std::min(8000.0, rate / 2.0));
+    const double knee = 0.8 * top * std::min(1.0, 1.0 / warp);
+    return frequency <= knee ? warp * frequency : warp * knee + (top - warp * knee) * (frequency - knee) / (top - knee);
+}
+
+// Triangles whose corners are evenly spaced in mel, each corner's frequency
+// warped.
+std::vector<Band> melFilters(std::size_t bins, std::size_t fftSize, int rate, double warp)
+{
+    const double topHertz = std::min(8000.0, rate / 2.0);
+    const double top = mel(topHertz);
     std::vector<double> corners;
     for (int k = 0; k < melBands + 2; ++k)
-        corners.push_back(hertz(top * k / (melBands + 1)));
-    std::vector<std::vector<double>> filters(melBands, std::vector<double>(bins, 0.0));
+        corners.push_back(warped(hertz(top * k / (melBands + 1)), warp, topHertz));
+    std::vector<Band> filters(melBands);
     for (int band = 0; band < melBands; ++band) {
         const double low = corners[std::size_t(band)], middle = corners[std::size_t(band) + 1],
                      high = corners[std::size_t(band) + 2];
+        Band& filter = filters[std::size_t(band)];
         for (std::size_t bin = 0; bin < bins; ++bin) {
             const double f = double(bin) * rate / double(fftSize);
-            if (f > low && f < high)
-                filters[std::size_t(band)][bin] = f <= middle ? (f - low) / (middle - low) : (high - f) / (high - middle);
+            if (f <= low || f >= high)
+                continue;
+            if (filter.weights.empty())
+                filter.first = bin;
+            filter.weights.push_back(f <= middle ? (f - low) / (middle - low) : (high - f) / (high - middle));
         }
     }
     return filters;
@@ -88,7 +108,7 @@ std::vector<double> dctMatrix()
 
 } // namespace
 
-Features mfcc(const float* samples, std::size_t count, int rate)
+std::vector<Features> mfcc(const float* samples, std::size_t count, int rate, const std::vector<double>& warps)
 {
     const std::size_t window = std::size_t(std::lround(featureWindowSeconds * rate));
     const std::size_t hop = std::size_t(std::lround(featureHopSeconds * rate));
@@ -97,15 +117,18 @@ Features mfcc(const float* samples, std::size_t count, int rate)
         fftSize *= 2;
     const std::size_t bins = fftSize / 2 + 1;
     const Fourier fourier(fftSize);
-    const auto filters = melFilters(bins, fftSize, rate);
+    std::vector<std::vector<Band>> banks;
+    for (double warp : warps)
+        banks.push_back(melFilters(bins, fftSize, rate, warp));
     const std::vector<double> dct = dctMatrix();
     std::vector<double> hamming(window);
     for (std::size_t n = 0; n < window; ++n)
         hamming[n] = 0.54 - 0.46 * std::cos(2 * std::numbers::pi * double(n) / double(window - 1));
 
-    Features features;
+    std::vector<Features> features(warps.size());
     const std::size_t frames = count < window ? 0 : (count - window) / hop + 1;
-    features.values.reserve(frames * cepstralCoefficients);
+    for (Features& f : features)
+        f.values.reserve(frames * cepstralCoefficients);
     std::vector<Complex> spectrum(fftSize);
     std::vector<double> power(bins);
     std::array<double, melBands> logEnergies{};
@@ -117,20 +140,28 @@ Features mfcc(const float* samples, std::size_t count, int rate)
         fourier.transform(spectrum);
         for (std::size_t bin = 0; bin < bins; ++bin)
             power[bin] = std::norm(spectrum[bin]);
-        for (std::size_t band = 0; band < std::size_t(melBands); ++band) {
-            double energy = 0;
-            for (std::size_t bin = 0; bin < bins; ++bin)
-                energy += filters[band][bin] * power[bin];
-            logEnergies[band] = std::log(std::max(energy, 1e-10));
-        }
-        for (int k = 0; k < cepstralCoefficients; ++k) {
-            double c = 0;
-            for (int n = 0; n < melBands; ++n)
-                c += dct[std::size_t(k * melBands + n)] * logEnergies[std::size_t(n)];
-            features.values.push_back(float(c));
+        for (std::size_t w = 0; w < warps.size(); ++w) {
+            for (std::size_t band = 0; band < std::size_t(melBands); ++band) {
+                const Band& filter = banks[w][band];
+                double energy = 0;
+                for (std::size_t b = 0; b < filter.weights.size(); ++b)
+                    energy += filter.weights[b] * power[filter.first + b];
+                logEnergies[band] = std::log(std::max(energy, 1e-10));
+            }
+            for (int k = 0; k < cepstralCoefficients; ++k) {
+                double c = 0;
+                for (int n = 0; n < melBands; ++n)
+                    c += dct[std::size_t(k * melBands + n)] * logEnergies[std::size_t(n)];
+                features[w].values.push_back(float(c));
+            }
         }
     }
     return features;
+}
+
+Features mfcc(const float* samples, std::size_t count, int rate)
+{
+    return std::move(mfcc(samples, count, rate, {1.0}).front());
 }
 
 void markQuiet(Features& features)
@@ -149,6 +180,15 @@ void markQuiet(Features& features)
     const double sixDb = std::sqrt(double(melBands)) * std::log(4.0);
     for (std::size_t i = 0; i < frames; ++i)
         features.quiet[i] = features.frame(i)[0] < *nth + sixDb;
+}
+
+Features sliced(const Features& features, std::size_t from, std::size_t to)
+{
+    Features part;
+    part.values.assign(features.values.begin() + std::ptrdiff_t(from * cepstralCoefficients),
+                       features.values.begin() + std::ptrdiff_t(to * cepstralCoefficients));
+    part.quiet.assign(features.quiet.begin() + std::ptrdiff_t(from), features.quiet.begin() + std::ptrdiff_t(to));
+    return part;
 }
 
 void normalize(Features& features)

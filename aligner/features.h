@@ -26,10 +26,19 @@ struct Features {
 // Frame i starts at sample i * hop; frames run while a whole window fits.
 Features mfcc(const float* samples, std::size_t count, int rate);
 
+// The same, once for each warp of the frequency scale: each band's corners
+// moved by the factor (up to a knee, the top kept), as if the speaker's vocal
+// tract were that much shorter. A child's or a woman's voice, warped, sounds
+// more like a man's: 1.2 suits many women's voices against a man's.
+std::vector<Features> mfcc(const float* samples, std::size_t count, int rate, const std::vector<double>& warps);
+
 // Marks the frames whose level (c0) is within some 6 dB of the track's
 // floor, the level its quietest twentieth stays under: its pauses, whatever
 // the room's noise sounds like.
 void markQuiet(Features& features);
+
+// Frames [from, to) of the features, as they are.
+Features sliced(const Features& features, std::size_t from, std::size_t to);
 
 // Each coefficient moved to zero mean and unit variance over the track, so
 // that two recordings made in different rooms and voices compare.

@@ -79,6 +79,26 @@ std::int64_t Quietness::padded(std::int64_t cut, int direction, std::int64_t ear
     return moved;
 }
 
+std::int64_t Quietness::tightened(std::int64_t cut, int direction, std::int64_t earliest, std::int64_t latest) const
+{
+    // A room's noise rises above the quiet line now and then for a frame or
+    // two: only a sound (shortestSoundSeconds) stops the cut.
+    const std::int64_t shortest = std::llround(shortestSoundSeconds / frameSeconds);
+    if (!quiet(cut / frame_))
+        return cut;
+    std::int64_t moved = cut;
+    std::int64_t run = 0;
+    for (std::int64_t next = cut + direction * frame_; next >= earliest && next <= latest; next += direction * frame_) {
+        if (quiet(next / frame_)) {
+            moved = next;
+            run = 0;
+        } else if (++run >= shortest) {
+            break;
+        }
+    }
+    return moved;
+}
+
 bool Quietness::soundIn(std::int64_t from, std::int64_t to) const
 {
     const std::int64_t shortest = std::llround(shortestSoundSeconds / frameSeconds);

@@ -23,6 +23,12 @@ public:
     // clip's soft first and last sounds kept whole.
     std::int64_t padded(std::int64_t cut, int direction, std::int64_t earliest, std::int64_t latest) const;
 
+    // The cut moved across the quiet it lies in, toward the clip's sound
+    // (direction +1 for a clip's start, -1 for its end), to where that sound
+    // begins, within [earliest, latest]: a clip starts and ends with its
+    // sentence, not with the rest of the pause before or after it.
+    std::int64_t tightened(std::int64_t cut, int direction, std::int64_t earliest, std::int64_t latest) const;
+
     // Whether [from, to) holds a sound: 50 ms or more that is not quiet.
     bool soundIn(std::int64_t from, std::int64_t to) const;
 

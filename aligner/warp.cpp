@@ -46,8 +46,8 @@ struct Boundary {
 class Grid {
 public:
     Grid(const Features& recording, const Features& pattern, const std::vector<int>& starts, const Window& window,
-         const WarpCosts& costs)
-        : recording_(recording), pattern_(pattern), window_(window), costs_(costs),
+         const WarpCosts& costs, const std::vector<bool>& absent)
+        : recording_(recording), pattern_(pattern), window_(window), costs_(costs), absent_(absent),
           rows_(int(recording.frames())), columns_(int(pattern.frames()))
     {
         columnOf_ = starts;
@@ -62,7 +62,7 @@ public:
     }
 
     // Nothing when the window holds no way through.
-    std::optional<WarpPath> solve()
+    std::optional<Warp> solve()
     {
         std::vector<float> previous, current;
         for (int i = 0; i <= rows_; ++i) {
@@ -76,7 +76,7 @@ public:
         }
         if (boundaries_.back().at(rows_) == none)
             return std::nullopt;
-        return tracePath();
+        return Warp{tracePath(), boundaries_.back().at(rows_)};
     }
 
 private:
@@ -118,6 +118,8 @@ private:
         }
     }
 
+    bool isAbsent(std::size_t sentence) const { return sentence < absent_.size() && absent_[sentence]; }
+
     float leftOutCost(std::size_t s) const
     {
         return s == 0 ? costs_.leading : s + 1 == boundaries_.size() ? costs_.trailing : costs_.unexplained;
@@ -142,7 +144,8 @@ private:
         if (i > 0)
             consider(boundary.at(i - 1) + leftOutCost(s), Came::leftOut);
         if (s > 0)
-            consider(boundaries_[s - 1].at(i) + costs_.unread * float(columnOf_[s] - columnOf_[s - 1]), Came::skipped);
+            consider(boundaries_[s - 1].at(i) + (isAbsent(s - 1) ? 0 : costs_.unread * float(columnOf_[s] - columnOf_[s - 1])),
+                     Came::skipped);
         boundary.cost[std::size_t(i - boundary.firstRow)] = best;
         boundary.came[std::size_t(i - boundary.firstRow)] = came;
     }
@@ -170,7 +173,8 @@ private:
                 }
             };
             if (first) {
-                consider(boundaries_[sentence].at(i), Came::entered);
+                if (!isAbsent(sentence))
+                    consider(boundaries_[sentence].at(i), Came::entered);
             } else {
                 consider(above(j - 1), Came::diagonal);
                 if (j > from)
@@ -223,6 +227,7 @@ private:
     const Features& pattern_;
     const Window& window_;
     WarpCosts costs_;
+    const std::vector<bool>& absent_;
     int rows_;
     int columns_;
     std::vector<int> columnOf_;  // each boundary's first frame after it
@@ -296,24 +301,24 @@ float frameDistance(const Features& first, std::size_t i, const Features& second
     return std::sqrt(squares / cepstralCoefficients);
 }
 
-WarpPath warp(const Features& recording, const Features& pattern, const std::vector<int>& sentenceStarts,
-              const WarpCosts& costs)
+Warp warp(const Features& recording, const Features& pattern, const std::vector<int>& sentenceStarts,
+          const WarpCosts& costs, const std::vector<bool>& absent)
 {
     const int rows = int(recording.frames()), columns = int(pattern.frames());
     if (rows == 0 || columns == 0)
         return {};
     if (std::size_t(rows) * std::size_t(columns) <= wholeGridCells) {
-        if (std::optional<WarpPath> path = Grid(recording, pattern, sentenceStarts, wholeGrid(rows, columns), costs).solve())
-            return *path;
+        if (std::optional<Warp> found = Grid(recording, pattern, sentenceStarts, wholeGrid(rows, columns), costs, absent).solve())
+            return *found;
     } else {
         std::vector<int> halfStarts;
         for (int start : sentenceStarts)
             halfStarts.push_back(start / 2);
-        const WarpPath coarse = warp(halved(recording), halved(pattern), halfStarts, costs);
+        const WarpPath coarse = warp(halved(recording), halved(pattern), halfStarts, costs, absent).path;
         for (int radius : windowRadii) {
             const Window window = around(coarse, rows, columns, radius);
-            if (std::optional<WarpPath> path = Grid(recording, pattern, sentenceStarts, window, costs).solve())
-                return *path;
+            if (std::optional<Warp> found = Grid(recording, pattern, sentenceStarts, window, costs, absent).solve())
+                return *found;
         }
     }
     throw Error("The track cannot be matched to the page's sentences.");

@@ -38,9 +38,17 @@ using WarpPath = std::vector<WarpStep>;
 // noise each room has.
 float frameDistance(const Features& a, std::size_t i, const Features& b, std::size_t j);
 
+// The path and its price: the sum of its matched steps' distances and of the
+// prices it paid.
+struct Warp {
+    WarpPath path;
+    float cost = 0;
+};
+
 // sentenceStarts: each sentence's first pattern frame, ascending, the first
-// 0. Work is done in a window around the path found at half the resolution
+// 0. absent: the sentences known not to be read (none when empty), skipped
+// free of the price. Work is done in a window around the path found at half the resolution
 // (and so on down to a small grid), so time and memory grow with the
 // tracks' length, not its square. Throws Error when no way through is found.
-WarpPath warp(const Features& recording, const Features& pattern, const std::vector<int>& sentenceStarts,
-              const WarpCosts& costs);
+Warp warp(const Features& recording, const Features& pattern, const std::vector<int>& sentenceStarts,
+          const WarpCosts& costs, const std::vector<bool>& absent = {});

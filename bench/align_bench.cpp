@@ -43,14 +43,31 @@ double peakMegabytes()
     return double(usage.ru_maxrss) / 1024;
 }
 
+// The fixture of the next case read by the same reader (names are CASE-READER).
+QString anotherPage(const QStringList& names, int index)
+{
+    const QString reader = names[index].section('-', -1);
+    for (int step = 1; step < names.size(); ++step) {
+        const QString& other = names[(index + step) % names.size()];
+        if (other.section('-', -1) == reader)
+            return other;
+    }
+    return names[index];
+}
+
 // Every fixture: boundaries within 150 ms, clips cut wrong with no doubt,
-// sentences not read and marked so.
+// sentences not read and marked so, sentences read but given no clip; and
+// each fixture's track against another page's texts: clips with no doubt.
 void fixtures(benchmark::State& state)
 {
-    int boundaries = 0, good = 0, wrongUnmarked = 0, unread = 0, unreadMarked = 0, clips = 0, doubtful = 0;
+    int boundaries = 0, good = 0, wrongUnmarked = 0, unread = 0, unreadMarked = 0, clips = 0, doubtful = 0, lost = 0;
+    int otherPageClips = 0, otherPageUnmarked = 0;
+    const QStringList names = QStringLiteral(ALIGNED_TRACKS).split(',');
     for (auto _ : state) {
-        boundaries = good = wrongUnmarked = unread = unreadMarked = clips = doubtful = 0;
-        for (const QString& name : QStringLiteral(ALIGNED_TRACKS).split(',')) {
+        boundaries = good = wrongUnmarked = unread = unreadMarked = clips = doubtful = lost = 0;
+        otherPageClips = otherPageUnmarked = 0;
+        for (int index = 0; index < names.size(); ++index) {
+            const QString& name = names[index];
             const QString base = QStringLiteral(ALIGNED_DIR "/") + name;
             const Track track = decodeTrack(base + ".wav");
             const Truth truth = readTruth(base + ".txt");
@@ -64,6 +81,7 @@ void fixtures(benchmark::State& state)
                     continue;
                 }
                 ++clips;
+                lost += !cut[k].found;
                 doubtful += cut[k].doubt != Doubt::none;
                 const CutsWell well = cut[k].found ? cutsWell({cut[k].begin, cut[k].end}, *sentence, truth, track.rate)
                                                    : CutsWell{};
@@ -74,6 +92,12 @@ void fixtures(benchmark::State& state)
                     std::fprintf(stderr, "wrong and unmarked: %s, %s\n", qPrintable(name), texts[k].c_str());
                 }
             }
+            const QString other = anotherPage(names, index);
+            const std::vector<std::string> otherTexts = textsOf(QStringLiteral(ALIGNED_DIR "/") + other + ".texts");
+            for (const SentenceClip& clip : alignSentences(track.samples, track.rate, otherTexts)) {
+                otherPageClips += clip.found;
+                otherPageUnmarked += clip.found && clip.doubt == Doubt::none;
+            }
         }
     }
     state.counters["boundaries"] = boundaries;
@@ -83,6 +107,9 @@ void fixtures(benchmark::State& state)
     state.counters["wrong_unmarked"] = wrongUnmarked;
     state.counters["unread"] = unread;
     state.counters["unread_marked"] = unreadMarked;
+    state.counters["read_lost"] = lost;
+    state.counters["other_page_clips"] = otherPageClips;
+    state.counters["other_page_unmarked"] = otherPageUnmarked;
 }
 
 // The alignment alone (synthesis, features, warp, cuts) of a decoded

@@ -1,14 +1,15 @@
 #pragma once
 
 // A page's recording as the window keeps it beside the page: the track a
-// teacher imported and the stretch of it that is each hotspot's clip. The
-// content file knows only the clips; the track lives as long as the window.
+// teacher imported, the stretch of it that is each sentence's clip, why a
+// clip wants the teacher's ear, and which dividers a hand placed. The content
+// file knows only the clips; the rest lives as long as the window.
 
 #include "importer/page_import.h"
 
 #include <QByteArray>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QUndoCommand>
 
 #include <functional>

@@ -70,6 +70,9 @@ QString doubtLabel(Doubt doubt)
     case Doubt::soundLeftOut:
         chinese = "旁边有声音没切进来";
         break;
+    case Doubt::otherPage:
+        chinese = "录音可能是别的页的";
+        break;
     }
     return QStringLiteral("⚠ %1 (%2)").arg(QString::fromUtf8(chinese), QString::fromUtf8(doubtText(doubt)));
 }

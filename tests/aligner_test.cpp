@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -71,15 +72,15 @@ TEST_P(AlignedTrack, EveryClipCutWellOrMarked)
     for (std::size_t k = 0; k < a.clips.size(); ++k) {
         const SentenceClip& clip = a.clips[k];
         const Sentence* sentence = sentenceOf(a.truth, a.texts[k]);
-        if (!sentence) {
-            EXPECT_NE(clip.doubt, Doubt::none) << a.texts[k] << " is not read but has a clip with no doubt";
+        if (!sentence) {  // not read: no clip, never a neighbour's sound
+            EXPECT_FALSE(clip.found) << a.texts[k] << " is not read but has a clip";
+            EXPECT_EQ(clip.doubt, Doubt::notInRecording) << a.texts[k];
             unreadGivenNoClip += !clip.found;
             continue;
         }
-        if (!clip.found) {  // a read sentence missed is marked as one not read
-            EXPECT_EQ(clip.doubt, Doubt::notInRecording) << a.texts[k];
+        EXPECT_TRUE(clip.found) << a.texts[k] << " is read but has no clip";
+        if (!clip.found)
             continue;
-        }
         const CutsWell well = cutsWell({clip.begin, clip.end}, *sentence, a.truth, a.track.rate);
         const bool good = well.begin && well.end;
         EXPECT_TRUE(good || clip.doubt != Doubt::none)
@@ -94,6 +95,29 @@ TEST_P(AlignedTrack, EveryClipCutWellOrMarked)
             EXPECT_LE(a.clips[k - 1].end, a.clips[k].begin) << "clips overlap";
         }
     }
+}
+
+// Another page's recording: no clip of it passes for a sentence of this
+// page. Each track meets the texts of the next case, read by the same reader.
+TEST_P(AlignedTrack, AnotherPagesRecordingIsMarked)
+{
+    // Names are CASE-READER.
+    const auto reader = [](const std::string& name) { return name.substr(name.rfind('-')); };
+    const std::vector<std::string> names = alignedTracks();
+    const auto here = std::find(names.begin(), names.end(), GetParam());
+    auto next = std::find_if(here + 1, names.end(), [&](const std::string& n) { return reader(n) == reader(*here); });
+    if (next == names.end())
+        next = std::find_if(names.begin(), here, [&](const std::string& n) { return reader(n) == reader(*here); });
+    ASSERT_NE(next, here);
+    const std::string other = *next;
+    const Aligned a = align(GetParam());
+    const std::vector<std::string> texts = pageTexts(trackDir + "/" + QString::fromStdString(other) + ".texts");
+    ASSERT_FALSE(texts.empty());
+    const std::vector<SentenceClip> clips = alignSentences(a.track.samples, a.track.rate, texts);
+    for (std::size_t k = 0; k < clips.size(); ++k)
+        EXPECT_TRUE(!clips[k].found || clips[k].doubt != Doubt::none)
+            << texts[k] << " takes " << double(clips[k].begin) / a.track.rate << "-"
+            << double(clips[k].end) / a.track.rate << " s of " << GetParam() << " with no doubt";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlignedTrack,
