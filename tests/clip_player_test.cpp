@@ -334,25 +334,30 @@ TEST_F(ClipPlayer, ARateStretchesTheClipAndKeepsItsPitch)
         player.Open();
         player.setRate(1);
         EXPECT_NEAR(player.lengthMs(), c.seconds * 1000, 30);
-        const auto start = Clock::now();
-        player.Play();
-        ASSERT_TRUE(waitFor([&] { return ended; }, 10s));
-        const std::vector<Block> blocks = Handoffs::since(start);
-        ASSERT_FALSE(blocks.empty());
-        ASSERT_TRUE(std::all_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.sink == blocks.front().sink; }));
-        std::vector<double> pitches;
-        for (const Block& block : blocks)
-            if (block.pitch != 0)
-                pitches.push_back(block.pitch);
-        ASSERT_GT(pitches.size(), 4u);
-        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-        EXPECT_NEAR(pitches[pitches.size() / 2], c.hertz, c.hertz * 0.03);
-        const double stretched = c.seconds / c.rate;
-        const Heard heard = heardOn(blocks);
-        std::cout << c.clip << " at " << c.rate << ": sounded " << heard.loudSeconds << " s, rendered "
-                  << heard.allSeconds << " s, of " << stretched << " s; pitch " << pitches[pitches.size() / 2] << " Hz" << std::endl;
-        EXPECT_NEAR(heard.loudSeconds, stretched, stretched * 0.05);
-        EXPECT_NEAR(heard.allSeconds, stretched, stretched * 0.05);
+        // Played again without reopening, it starts afresh.
+        for (const int playing : { 1, 2 }) {
+            SCOPED_TRACE(playing);
+            ended = false;
+            const auto start = Clock::now();
+            player.Play();
+            ASSERT_TRUE(waitFor([&] { return ended; }, 10s));
+            const std::vector<Block> blocks = Handoffs::since(start);
+            ASSERT_FALSE(blocks.empty());
+            ASSERT_TRUE(std::all_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.sink == blocks.front().sink; }));
+            std::vector<double> pitches;
+            for (const Block& block : blocks)
+                if (block.pitch != 0)
+                    pitches.push_back(block.pitch);
+            ASSERT_GT(pitches.size(), 4u);
+            std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+            EXPECT_NEAR(pitches[pitches.size() / 2], c.hertz, c.hertz * 0.03);
+            const double stretched = c.seconds / c.rate;
+            const Heard heard = heardOn(blocks);
+            std::cout << c.clip << " at " << c.rate << ", playing " << playing << ": sounded " << heard.loudSeconds << " s, rendered "
+                      << heard.allSeconds << " s, of " << stretched << " s; pitch " << pitches[pitches.size() / 2] << " Hz" << std::endl;
+            EXPECT_NEAR(heard.loudSeconds, stretched, stretched * 0.05);
+            EXPECT_NEAR(heard.allSeconds, stretched, stretched * 0.05);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -319,7 +320,11 @@ bool seekToStart(GstElement* pipeline, double rate)
 
 struct MediaPlayer::Clip {
     Clip(const QByteArray& data, const QString& sinkDescription, double rate)
-        : file(inMemory(data))
+        : Clip(inMemory(data), sinkDescription, rate)
+    {
+    }
+    Clip(FileDescriptor clipFile, const QString& sinkDescription, double rate)
+        : file(std::move(clipFile))
         , pipeline(makePipeline(file, sinkDescription, rate).release())
         , bus(gstreamer().gst_element_get_bus(pipeline))
         , rate(rate)
@@ -342,6 +347,7 @@ struct MediaPlayer::Clip {
     GstBus* bus;
     std::unique_ptr<QSocketNotifier> busWatch;
     double rate;
+    bool played = false;
 };
 
 MediaPlayer::MediaPlayer(QObject* parent, QString audioSink)
@@ -429,13 +435,36 @@ void MediaPlayer::Play()
         fail(NotOpen, QStringLiteral("No clip is open."));
         return;
     }
+    if (clip_->played && clip_->rate != 1 && !renew())
+        return;
     if (!seekToStart(clip_->pipeline, clip_->rate)
         || gst.gst_element_set_state(clip_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         const Message message(gst.gst_bus_pop_filtered(clip_->bus, GST_MESSAGE_ERROR));
         fail(PlaybackFailed, message ? messageText(message.get()) : QStringLiteral("The clip could not be played."));
         return;
     }
+    clip_->played = true;
     succeed();
+}
+
+// scaletempo keeps what is left in its window through a seek, and would start
+// the clip again with the end of its last playing: a slowed clip is played
+// again through a pipeline of its own, from the same bytes in memory.
+bool MediaPlayer::renew()
+{
+    try {
+        const int copy = ::fcntl(clip_->file.get(), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            throw ::Error(std::strerror(errno));
+        auto fresh = std::make_unique<Clip>(FileDescriptor(copy), audioSink_, clip_->rate);
+        pause(fresh->pipeline, fresh->bus);
+        clip_ = std::move(fresh);
+    } catch (const ::Error& e) {
+        fail(PlaybackFailed, QString::fromUtf8(e.what()));
+        return false;
+    }
+    watchBus();
+    return true;
 }
 
 qint64 MediaPlayer::lengthMs() const

@@ -72,6 +72,7 @@ signals:
 
 private:
     struct Clip;
+    bool renew();
     void watchBus();
     void readBus();
     void succeed();
