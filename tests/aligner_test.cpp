@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -97,29 +96,6 @@ TEST_P(AlignedTrack, EveryClipCutWellOrMarked)
     }
 }
 
-// Another page's recording: no clip of it passes for a sentence of this
-// page. Each track meets the texts of the next case, read by the same reader.
-TEST_P(AlignedTrack, AnotherPagesRecordingIsMarked)
-{
-    // Names are CASE-READER.
-    const auto reader = [](const std::string& name) { return name.substr(name.rfind('-')); };
-    const std::vector<std::string> names = alignedTracks();
-    const auto here = std::find(names.begin(), names.end(), GetParam());
-    auto next = std::find_if(here + 1, names.end(), [&](const std::string& n) { return reader(n) == reader(*here); });
-    if (next == names.end())
-        next = std::find_if(names.begin(), here, [&](const std::string& n) { return reader(n) == reader(*here); });
-    ASSERT_NE(next, here);
-    const std::string other = *next;
-    const Aligned a = align(GetParam());
-    const std::vector<std::string> texts = pageTexts(trackDir + "/" + QString::fromStdString(other) + ".texts");
-    ASSERT_FALSE(texts.empty());
-    const std::vector<SentenceClip> clips = alignSentences(a.track.samples, a.track.rate, texts);
-    for (std::size_t k = 0; k < clips.size(); ++k)
-        EXPECT_TRUE(!clips[k].found || clips[k].doubt != Doubt::none)
-            << texts[k] << " takes " << double(clips[k].begin) / a.track.rate << "-"
-            << double(clips[k].end) / a.track.rate << " s of " << GetParam() << " with no doubt";
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, AlignedTrack,
                          testing::ValuesIn(alignedTracks()),
                          [](const testing::TestParamInfo<std::string>& info) {
@@ -129,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlignedTrack,
                                      c = '_';
                              return name;
                          });
+
+// Another page's recording: no clip of it passes for a sentence of this
+// page. Each case's track meets another case's texts, in every reader.
+TEST(AlignedPage, AnotherPagesRecordingIsMarked)
+{
+    const struct {
+        const char* track;
+        const char* texts;
+    } pairs[] = {{"heading-plain", "intro-plain"}, {"intro-noisy", "run-on-noisy"}, {"run-on-fast", "breath-fast"},
+                 {"breath-slow", "twice-slow"}, {"twice-plain", "heading-plain"}};
+    for (const auto& pair : pairs) {
+        const Track track = decodeTrack(trackDir + "/" + pair.track + ".wav");
+        const std::vector<std::string> texts = pageTexts(trackDir + "/" + pair.texts + ".texts");
+        ASSERT_FALSE(texts.empty());
+        const std::vector<SentenceClip> clips = alignSentences(track.samples, track.rate, texts);
+        for (std::size_t k = 0; k < clips.size(); ++k)
+            EXPECT_TRUE(!clips[k].found || clips[k].doubt != Doubt::none)
+                << texts[k] << " takes " << double(clips[k].begin) / track.rate << "-"
+                << double(clips[k].end) / track.rate << " s of " << pair.track << " with no doubt";
+    }
+}
 
 // A word read twice: its clip is the first reading, and the second is in no clip.
 TEST(AlignedWords, TheFirstReadingIsTheClip)

@@ -39,7 +39,7 @@ const QString testSink = QStringLiteral(
 constexpr double sampleRate = 44100;
 
 // The tone clips made by the build (tests/CMakeLists.txt).
-constexpr double low = 440, high = 880, top = 1320, shortTone = 660, wave = 550, vorbis = 990;
+constexpr double low = 440, high = 880, top = 1320, shortTone = 660, word = 770, wave = 550, vorbis = 990;
 
 // One buffer that reached a test sink. Each opened clip has its own sink, and
 // GStreamer never reuses a sink's name within a process.
@@ -48,13 +48,17 @@ struct Block {
     double pitch; // 0 for silence
     std::chrono::nanoseconds position;
     Clock::time_point at;
+    gsize samples;
+    // Where its loud samples begin and end; both `samples` when it has none.
+    gsize loudFrom, loudTo;
 };
+
+constexpr int loud = 1000;
 
 // From the spacing of sign changes between loud samples, so that silence and
 // the quiet start or end of a clip within a buffer count for nothing.
 double pitchOf(const gint16* samples, gsize count)
 {
-    constexpr int loud = 1000;
     int sign = 0;
     int crossings = 0;
     gsize first = 0;
@@ -115,8 +119,16 @@ private:
         GstMapInfo map;
         gst_buffer_map(buffer, &map, GST_MAP_READ);
         gchar* name = gst_object_get_name(sink);
-        const Block block { name, pitchOf(reinterpret_cast<const gint16*>(map.data), map.size / 2),
-            std::chrono::nanoseconds(GST_BUFFER_PTS(buffer)), Clock::now() };
+        const auto* samples = reinterpret_cast<const gint16*>(map.data);
+        const gsize count = map.size / 2;
+        gsize loudFrom = 0;
+        while (loudFrom < count && std::abs(int(samples[loudFrom])) < loud)
+            ++loudFrom;
+        gsize loudTo = count;
+        while (loudTo > loudFrom && std::abs(int(samples[loudTo - 1])) < loud)
+            --loudTo;
+        const Block block { name, pitchOf(samples, count), std::chrono::nanoseconds(GST_BUFFER_PTS(buffer)), Clock::now(),
+            count, loudFrom, loudTo };
         g_free(name);
         gst_buffer_unmap(buffer, &map);
         const std::lock_guard lock(mutex);
@@ -196,7 +208,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        for (const char* name : { "low", "high", "top", "short" })
+        for (const char* name : { "low", "high", "top", "short", "word" })
             ASSERT_TRUE(QFile::copy(QStringLiteral(CLIP_DIR "/%1.mp3").arg(name), folder.filePath(QString(name) + ".mp3")));
         QFile text(folder.filePath("not audio.mp3"));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -268,39 +280,84 @@ TEST_F(ClipPlayer, OtherSoundFormatsNamedMp3Play)
     }
 }
 
-// Slowed down, a clip takes longer by as much and keeps its pitch; a rate
-// set after a clip was opened waits for the next one.
+// How long a sink sounded, from its first loud sample to its last, and in
+// all, from the samples it rendered (in real time, as it syncs to the clock).
+struct Heard {
+    double loudSeconds = 0;
+    double allSeconds = 0;
+};
+
+Heard heardOn(const std::vector<Block>& blocks)
+{
+    gsize all = 0;
+    gsize loudFrom = 0;
+    gsize loudTo = 0;
+    bool sounded = false;
+    for (const Block& block : blocks) {
+        if (block.loudFrom < block.samples) {
+            if (!sounded)
+                loudFrom = all + block.loudFrom;
+            loudTo = all + block.loudTo;
+            sounded = true;
+        }
+        all += block.samples;
+    }
+    return { double(loudTo - loudFrom) / sampleRate, double(all) / sampleRate };
+}
+
+// Slowed down, a clip lasts longer by as much, to its last sound and no
+// further, and keeps its pitch; a rate set after a clip was opened waits for
+// the next one. The filter that keeps the pitch works on tens of
+// milliseconds at a time, a large share of a word's clip.
 TEST_F(ClipPlayer, ARateStretchesTheClipAndKeepsItsPitch)
 {
-    constexpr double shortSeconds = 0.4;
-    for (const double rate : { 1.0, 0.7, 0.5 }) {
-        SCOPED_TRACE(rate);
+    struct Case {
+        const char* clip;
+        double seconds;
+        double hertz;
+        double rate;
+    };
+    const Case cases[] = {
+        { "word.mp3", 0.6, word, 1 },
+        { "word.mp3", 0.6, word, 0.7 },
+        { "word.mp3", 0.6, word, 0.5 },
+        { "short.mp3", 0.4, shortTone, 0.7 },
+        { "low.mp3", 3, low, 0.7 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " at " + std::to_string(c.rate));
         MediaPlayer player(nullptr, testSink);
         bool ended = false;
         QObject::connect(&player, &MediaPlayer::notified, [&] { ended = true; });
-        player.setRate(rate);
-        player.setFileName("short.mp3");
+        player.setRate(c.rate);
+        player.setFileName(c.clip);
         player.Open();
         player.setRate(1);
-        EXPECT_NEAR(player.lengthMs(), shortSeconds * 1000, 30);
-        const auto start = Clock::now();
-        player.Play();
-        ASSERT_TRUE(waitFor([&] { return ended; }));
-        std::vector<double> pitches;
-        Clock::time_point first = Clock::time_point::max(), last{};
-        for (const Block& block : Handoffs::since(start)) {
-            if (block.pitch == 0)
-                continue;
-            pitches.push_back(block.pitch);
-            first = std::min(first, block.at);
-            last = std::max(last, block.at);
+        EXPECT_NEAR(player.lengthMs(), c.seconds * 1000, 30);
+        // Played again without reopening, it starts afresh.
+        for (const int playing : { 1, 2 }) {
+            SCOPED_TRACE(playing);
+            ended = false;
+            const auto start = Clock::now();
+            player.Play();
+            ASSERT_TRUE(waitFor([&] { return ended; }, 10s));
+            const std::vector<Block> blocks = Handoffs::since(start);
+            ASSERT_FALSE(blocks.empty());
+            ASSERT_TRUE(std::all_of(blocks.begin(), blocks.end(), [&](const Block& b) { return b.sink == blocks.front().sink; }));
+            std::vector<double> pitches;
+            for (const Block& block : blocks)
+                if (block.pitch != 0)
+                    pitches.push_back(block.pitch);
+            ASSERT_GT(pitches.size(), 4u);
+            std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+            EXPECT_NEAR(pitches[pitches.size() / 2], c.hertz, c.hertz * 0.03);
+            const double stretched = c.seconds / c.rate;
+            const Heard heard = heardOn(blocks);
+            std::cout << c.clip << " at " << c.rate << ", playing " << playing << ": sounded " << heard.loudSeconds << " s, rendered "
+                      << heard.allSeconds << " s, of " << stretched << " s; pitch " << pitches[pitches.size() / 2] << " Hz" << std::endl;
+            EXPECT_NEAR(heard.loudSeconds, stretched, stretched * 0.05);
+            EXPECT_NEAR(heard.allSeconds, stretched, stretched * 0.05);
         }
-        ASSERT_GT(pitches.size(), 4u);
-        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-        EXPECT_NEAR(pitches[pitches.size() / 2], shortTone, shortTone * 0.03);
-        const double heard = std::chrono::duration<double>(last - first).count();
-        // The last block's time is when it began; a block is some tens of milliseconds.
-        EXPECT_NEAR(heard, shortSeconds / rate, 0.1 + 0.05 / rate) << heard;
     }
 }
 

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <variant>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,7 +34,10 @@ namespace {
     F(gst_element_factory_make) F(gst_parse_bin_from_description) F(gst_element_set_state)       \
     F(gst_element_get_bus) F(gst_element_seek_simple) F(gst_element_seek) F(gst_element_query_duration) F(gst_bus_timed_pop_filtered)              \
     F(gst_bus_pop_filtered) F(gst_bus_get_pollfd) F(gst_message_parse_error)                     \
-    F(g_object_set) F(g_object_get) F(g_error_free)
+    F(g_object_set) F(g_object_get) F(g_error_free)                                              \
+    F(gst_element_get_static_pad) F(gst_pad_add_probe) F(gst_pad_get_current_caps) F(gst_pad_chain) \
+    F(gst_caps_get_structure) F(gst_structure_get_int) F(gst_structure_get_string)               \
+    F(gst_buffer_new_allocate) F(gst_buffer_memset)
 
 struct GStreamer {
 #define PELOMI_DECLARE(name) decltype(&::name) name = nullptr;
@@ -160,6 +166,83 @@ FileDescriptor inMemory(const QByteArray& data)
     return file;
 }
 
+// scaletempo works on a window of its input (a stride at the current rate,
+// the overlap and the search span) and, at the end of the stream, drops what
+// is still in it: a slowed clip lost its last 40 ms or so, 60 ms and more
+// of the slowed sound, up to a tenth of a short word's clip. Just before the end, the window is filled with
+// silence, which pushes the clip's last sound out through the filter.
+class Drain {
+public:
+    static void attach(GstElement* stretch)
+    {
+        const GStreamer& gst = gstreamer();
+        GstPad* input = gst.gst_element_get_static_pad(stretch, "sink");
+        gst.gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+            onInput, new Drain(stretch), [](gpointer drain) { delete static_cast<Drain*>(drain); });
+        gst.gst_object_unref(input);
+    }
+
+private:
+    explicit Drain(GstElement* stretch) : stretch_(stretch) { }
+
+    // On the streaming thread, which brings buffers and the end in order.
+    static GstPadProbeReturn onInput(GstPad* input, GstPadProbeInfo* info, gpointer self)
+    {
+        auto* drain = static_cast<Drain*>(self);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (GST_BUFFER_PTS_IS_VALID(buffer))
+                drain->end_ = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            return GST_PAD_PROBE_OK;
+        }
+        const GstEventType event = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+        // A new segment (each Play seeks) starts with an empty window.
+        if (event == GST_EVENT_SEGMENT)
+            drain->end_ = GST_CLOCK_TIME_NONE;
+        else if (event == GST_EVENT_EOS && GST_CLOCK_TIME_IS_VALID(drain->end_))
+            drain->flush(input);
+        return GST_PAD_PROBE_OK;
+    }
+
+    void flush(GstPad* input)
+    {
+        const GStreamer& gst = gstreamer();
+        GstCaps* caps = gst.gst_pad_get_current_caps(input);
+        if (!caps)
+            return;
+        const GstStructure* format = gst.gst_caps_get_structure(caps, 0);
+        gint sampleRate = 0;
+        gint channels = 0;
+        gst.gst_structure_get_int(format, "rate", &sampleRate);
+        gst.gst_structure_get_int(format, "channels", &channels);
+        // scaletempo takes S16 and F32 or F64 samples, whose silence is all zero bytes.
+        const char* sampleFormat = gst.gst_structure_get_string(format, "format");
+        const gsize frameBytes = gsize(channels) * gsize(sampleFormat ? std::atoi(sampleFormat + 1) / 8 : 0);
+        gst.gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+        if (sampleRate <= 0 || frameBytes == 0)
+            return;
+        const gsize frames = gsize(windowSeconds() * sampleRate) + 1;
+        GstBuffer* silence = gst.gst_buffer_new_allocate(nullptr, frames * frameBytes, nullptr);
+        gst.gst_buffer_memset(silence, 0, 0, frames * frameBytes);
+        GST_BUFFER_PTS(silence) = end_;
+        GST_BUFFER_DURATION(silence) = frames * GST_SECOND / guint64(sampleRate);
+        gst.gst_pad_chain(input, silence);
+    }
+
+    double windowSeconds() const
+    {
+        guint stride = 0;
+        guint search = 0;
+        gdouble overlap = 0;
+        gdouble rate = 1;
+        gstreamer().g_object_get(stretch_, "stride", &stride, "overlap", &overlap, "search", &search, "rate", &rate, nullptr);
+        return (stride * std::abs(rate) + stride * overlap + search) / 1000;
+    }
+
+    GstElement* stretch_; // owns the pad this is attached to
+    GstClockTime end_ = GST_CLOCK_TIME_NONE;
+};
+
 // Played at another speed, a voice keeps its pitch through scaletempo, which
 // stretches the sound in time rather than resampling it.
 void keepPitch(GstElement* playbin)
@@ -168,6 +251,7 @@ void keepPitch(GstElement* playbin)
     GstElement* stretch = gst.gst_element_factory_make("scaletempo", nullptr);
     if (!stretch)
         throw Error("The media system has no scaletempo: install gstreamer1.0-plugins-good.");
+    Drain::attach(stretch);
     gst.g_object_set(playbin, "audio-filter", stretch, nullptr);
 }
 
@@ -236,7 +320,11 @@ bool seekToStart(GstElement* pipeline, double rate)
 
 struct MediaPlayer::Clip {
     Clip(const QByteArray& data, const QString& sinkDescription, double rate)
-        : file(inMemory(data))
+        : Clip(inMemory(data), sinkDescription, rate)
+    {
+    }
+    Clip(FileDescriptor clipFile, const QString& sinkDescription, double rate)
+        : file(std::move(clipFile))
         , pipeline(makePipeline(file, sinkDescription, rate).release())
         , bus(gstreamer().gst_element_get_bus(pipeline))
         , rate(rate)
@@ -259,6 +347,7 @@ struct MediaPlayer::Clip {
     GstBus* bus;
     std::unique_ptr<QSocketNotifier> busWatch;
     double rate;
+    bool played = false;
 };
 
 MediaPlayer::MediaPlayer(QObject* parent, QString audioSink)
@@ -346,13 +435,36 @@ void MediaPlayer::Play()
         fail(NotOpen, QStringLiteral("No clip is open."));
         return;
     }
+    if (clip_->played && clip_->rate != 1 && !renew())
+        return;
     if (!seekToStart(clip_->pipeline, clip_->rate)
         || gst.gst_element_set_state(clip_->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         const Message message(gst.gst_bus_pop_filtered(clip_->bus, GST_MESSAGE_ERROR));
         fail(PlaybackFailed, message ? messageText(message.get()) : QStringLiteral("The clip could not be played."));
         return;
     }
+    clip_->played = true;
     succeed();
+}
+
+// scaletempo keeps what is left in its window through a seek, and would start
+// the clip again with the end of its last playing: a slowed clip is played
+// again through a pipeline of its own, from the same bytes in memory.
+bool MediaPlayer::renew()
+{
+    try {
+        const int copy = ::fcntl(clip_->file.get(), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            throw ::Error(std::strerror(errno));
+        auto fresh = std::make_unique<Clip>(FileDescriptor(copy), audioSink_, clip_->rate);
+        pause(fresh->pipeline, fresh->bus);
+        clip_ = std::move(fresh);
+    } catch (const ::Error& e) {
+        fail(PlaybackFailed, QString::fromUtf8(e.what()));
+        return false;
+    }
+    watchBus();
+    return true;
 }
 
 qint64 MediaPlayer::lengthMs() const

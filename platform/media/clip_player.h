@@ -26,7 +26,8 @@ public:
     void setWait(bool wait) { wait_ = wait; }
     void setNotify(bool notify) { notify_ = notify; }
     // The speed of the clips opened from now on, 1 being their own; any other
-    // keeps the voice's pitch (GStreamer's scaletempo). Clips already open
+    // keeps the voice's pitch (GStreamer's scaletempo) and plays the clip to
+    // its last sound, lasting its length over the rate. Clips already open
     // keep theirs.
     void setRate(double rate) { rate_ = rate; }
     double rate() const { return rate_; }
@@ -71,6 +72,7 @@ signals:
 
 private:
     struct Clip;
+    bool renew();
     void watchBus();
     void readBus();
     void succeed();

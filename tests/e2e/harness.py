@@ -57,10 +57,14 @@ def check(condition, message):
 
 
 class Desktop:
-    """Xvfb + openbox + a private PulseAudio with a null sink, recorded."""
+    """Xvfb + openbox + a private PulseAudio with a null sink, recorded. With
+    `microphone`, the server's default input is a microphone that hears what
+    is played to its output "voice" (a source of its own: the program takes
+    no monitor for a microphone), and the recording does not."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, microphone=False):
         self.dir = workdir
+        self.microphone = microphone
         self.procs = []
         self.env = dict(os.environ)
         for var in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
@@ -97,13 +101,20 @@ class Desktop:
         pulse = os.path.join(self.dir, "pulse")
         os.makedirs(pulse, mode=0o700)
         self.env.update(XDG_RUNTIME_DIR=pulse, HOME=pulse, PULSE_SERVER="unix:" + pulse + "/native")
+        modules = ["module-null-sink sink_name=pupil"]
+        if self.microphone:
+            modules += ["module-null-sink sink_name=voice",
+                        "module-remap-source master=voice.monitor source_name=microphone"]
+        modules.append("module-native-protocol-unix socket=%s/native auth-anonymous=1" % pulse)
         self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--use-pid-file=no", "--disable-shm=yes",
-                     "-L", "module-null-sink sink_name=pupil",
-                     "-L", "module-native-protocol-unix socket=%s/native auth-anonymous=1" % pulse],
+                     "--use-pid-file=no", "--disable-shm=yes"] + [a for m in modules for a in ("-L", m)],
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode == 0,
                  20, "the sound server to start")
+        # Before anything records: a new default moves the streams there are.
+        if self.microphone:
+            for command in (["set-default-sink", "pupil"], ["set-default-source", "microphone"]):
+                subprocess.run(["pactl"] + command, env=self.env, check=True, capture_output=True)
         self.recorder = Recorder(self)
 
     def close(self):

@@ -3,10 +3,12 @@
 left clicks, heard at the sound server's output: reading the whole page on
 (each clip in order, 0.5 s apart, the hotspot being read framed on screen),
 a left click that stops it and plays its own clip, repeating, playing slowly
-with the pitch kept, and the screen at rest unchanged after each practice.
+with the pitch kept, saying it after the clip into the default microphone,
+and the screen at rest unchanged after each practice.
 
 The clips are tones at distinct pitches, so the recording shows which clip
-sounds when.
+sounds when. The pupil's voice is a tone of its own, played into an output
+of the sound server that the microphone hears and the recording does not.
 """
 import os
 import shutil
@@ -28,6 +30,8 @@ OUTSIDE = (60, 600)      # on the page, on no hotspot
 PARKED = (900, 690)      # where the pointer rests for a screenshot
 FRAME = (0xFF, 0x45, 0x00)
 READ_ON_GAP, REPEAT_GAP, SLOW = 0.5, 0.8, 0.7
+VOICE = (1000, 0.8)      # the pupil's voice: its pitch and length
+ANSWER = 1.5             # the pupil is heard for the clip's length and this long more
 STEP = WINDOW // 4       # 5 ms
 
 
@@ -187,9 +191,38 @@ def slowly(lesson, rec, rest, normal):
     check(lesson.at_rest() == rest, "then the screen is as it was before, to the pixel")
 
 
+def listening(desktop):
+    """Whether something records from the microphone."""
+    def short(what):
+        listed = subprocess.run(["pactl", "list", "short", what], env=desktop.env, capture_output=True, text=True)
+        return [line.split("\t") for line in listed.stdout.splitlines()]
+    microphone = [fields[0] for fields in short("sources") if fields[1] == "microphone"]
+    return any(fields[1] in microphone for fields in short("source-outputs"))
+
+
+def say_it_after_me(lesson, desktop, rec, rest, voice):
+    _, clip, freq, seconds = SPOTS[2]
+    started = lesson.choose(center(2), 3)
+    on = onset(rec, freq, started, 3)
+    check(on is not None, "跟我读 plays %s first" % clip)
+    # The pupil answers once the program listens, after the clip.
+    wait_for(lambda: listening(desktop), seconds + 5, "the program to listen")
+    time.sleep(0.1)
+    subprocess.run(["paplay", "-d", "voice", voice], env=desktop.env, check=True)
+    time.sleep(seconds + ANSWER + VOICE[1] + seconds + 1.5)
+    until = time.monotonic()
+    clips, takes = stretches(rec, freq, started, until), stretches(rec, VOICE[0], started, until)
+    check(len(clips) == 2 and len(takes) == 1,
+          "the clip twice and the pupil's take once (%d clips, %d takes)" % (len(clips), len(takes)))
+    check(clips[0][1] < takes[0][0] < takes[0][1] < clips[1][0], "the clip, the take, then the clip again")
+    check(abs((takes[0][1] - takes[0][0]) - VOICE[1]) <= 0.15,
+          "the take is what was said (%.3f s against %.3f s)" % (takes[0][1] - takes[0][0], VOICE[1]))
+    check(lesson.at_rest() == rest, "then the screen is as it was before, to the pixel")
+
+
 def run(program, content):
     workdir = tempfile.mkdtemp(prefix="pelomi-practice-")
-    desktop = Desktop(workdir)
+    desktop = Desktop(workdir, microphone=True)
     try:
         folder = os.path.join(workdir, "content")
         os.makedirs(folder)
@@ -198,6 +231,9 @@ def run(program, content):
             shutil.copy(os.path.join(content, name), folder)
         for _, clip, freq, seconds in SPOTS:
             make_tone(os.path.join(folder, clip), freq, seconds)
+        voice = os.path.join(workdir, "voice.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", voice, "synth", str(VOICE[1]), "sine", str(VOICE[0]),
+                        "vol", "0.7"], check=True)
         pupil = Pupil(desktop)
         rec = desktop.recorder
         app = subprocess.Popen([program], cwd=folder, env=dict(desktop.env, LANG="C.UTF-8"))
@@ -220,6 +256,7 @@ def run(program, content):
         a_left_click_stops_it(lesson, pupil, rec, rest)
         repeat_three_times(lesson, rec, rest)
         slowly(lesson, rec, rest, normal)
+        say_it_after_me(lesson, desktop, rec, rest, voice)
         check(app.poll() is None, "the program is still running")
     finally:
         desktop.close()
