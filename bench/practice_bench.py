@@ -29,7 +29,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import practice  # noqa: E402  (the e2e test's lesson screen and its listening)
-from harness import Desktop, Pupil, page_difference, picture_pixels, wait_for  # noqa: E402
+from harness import Desktop, Pupil, make_tone, page_difference, picture_pixels, wait_for  # noqa: E402
 
 GOALS = {"gap median": 30, "gap max": 60, "menu": 50, "first sound": 30, "memory": 2048}
 
@@ -167,7 +167,7 @@ def main():
         for name in ("1-1.JPG", "1-2.JPG", "1-3.JPG"):
             shutil.copy(os.path.join(args.content, name), folder)
         for _, clip, freq, seconds in practice.SPOTS:
-            practice.make_tone(os.path.join(folder, clip), freq, seconds)
+            make_tone(os.path.join(folder, clip), freq, seconds)
         program = os.path.abspath(args.program)
         menus, sounds, gaps = latencies(desktop, program, folder, args.runs)
         print("right click to menu mapped: first %.1f ms, median of the others %.1f ms, max %.1f ms (goal %d)"

@@ -124,18 +124,46 @@ private:
     std::mt19937 random_;
 };
 
-TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
-{
-    Textbook book;
-    const QString startFolder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(book.folder()));
+// The test book's folder as the working one while it lasts.
+class InFolder {
+public:
+    explicit InFolder(const QString& folder) : previous_(QDir::currentPath())
     {
-        TForm2 words;
-        TForm3 lessons;
+        EXPECT_TRUE(QDir::setCurrent(folder)) << folder.toStdString();
+    }
+    ~InFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+// Both reading screens shown over the test book, as the program's screens.
+struct ShownScreens {
+    explicit ShownScreens(const Textbook& book) : folder(book.folder())
+    {
         Form2 = &words;
         Form3 = &lessons;
         words.show();
         lessons.show();
+    }
+    ~ShownScreens()
+    {
+        Form2 = nullptr;
+        Form3 = nullptr;
+    }
+
+    InFolder folder;  // left last, once the screens are gone
+    TForm2 words;
+    TForm3 lessons;
+};
+
+TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
+{
+    Textbook book;
+    {
+        ShownScreens screens(book);
+        TForm2& words = screens.words;
+        TForm3& lessons = screens.lessons;
         const auto settle = [&] {
             control<MediaPlayer>(&words, "MediaPlayer1")->Close();
             control<MediaPlayer>(&lessons, "MediaPlayer1")->Close();
@@ -162,10 +190,7 @@ TEST(Soak, TenThousandClicksAndSelectionsLeaveNothingBehind)
         // a few idle streaming threads for a while (seen: 3 or 4 more than after the warm-up).
         EXPECT_LE(countEntries("/proc/self/fd"), files + 2);
         EXPECT_LE(countEntries("/proc/self/task"), threads + 8);
-        Form2 = nullptr;
-        Form3 = nullptr;
     }
-    QDir::setCurrent(startFolder);
 
     // Only the broken page and the missing clip were reported, each many times.
     std::map<QString, int> messages;
@@ -197,15 +222,10 @@ TEST(Soak, TwoHundredPagesReadOnLeaveNothingBehind)
 {
     reported.clear();
     Textbook book;
-    const QString startFolder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(book.folder()));
     {
-        TForm2 words;
-        TForm3 lessons;
-        Form2 = &words;
-        Form3 = &lessons;
-        words.show();
-        lessons.show();
+        ShownScreens screens(book);
+        TForm2& words = screens.words;
+        TForm3& lessons = screens.lessons;
         std::mt19937 random(20261217);
         int readings = 0;
         const auto readOn = [&] {
@@ -248,10 +268,7 @@ TEST(Soak, TwoHundredPagesReadOnLeaveNothingBehind)
         // there its leak checker stands in for this.
         EXPECT_LE(residentKb(), resident + 4096);
 #endif
-        Form2 = nullptr;
-        Form3 = nullptr;
     }
-    QDir::setCurrent(startFolder);
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
 }
 

@@ -375,10 +375,14 @@ def player_of(app):
     return None
 
 
+def make_wave(path, freq, seconds):
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", path, "synth", str(seconds), "sine", str(freq),
+                    "vol", "0.7"], check=True)
+
+
 def make_tone(path, freq, seconds):
     wav = path + ".wav"
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", wav, "synth", str(seconds), "sine", str(freq),
-                    "vol", "0.7"], check=True)
+    make_wave(wav, freq, seconds)
     subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
     os.remove(wav)
 

@@ -17,7 +17,8 @@ import subprocess
 import tempfile
 import time
 
-from harness import RATE, WINDOW, Desktop, Pupil, check, near, page_difference, picture_pixels, run_test, wait_for
+from harness import (RATE, WINDOW, Desktop, Pupil, check, make_tone, make_wave, near, page_difference, picture_pixels,
+                     run_test, wait_for)
 
 TITLE = "课文点读"
 PAGE = (16, 24)
@@ -33,14 +34,6 @@ READ_ON_GAP, REPEAT_GAP, SLOW = 0.5, 0.8, 0.7
 VOICE = (1000, 0.8)      # the pupil's voice: its pitch and length
 ANSWER = 1.5             # the pupil is heard for the clip's length and this long more
 STEP = WINDOW // 4       # 5 ms
-
-
-def make_tone(path, freq, seconds):
-    wav = path + ".wav"
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", wav, "synth", str(seconds), "sine", str(freq),
-                    "vol", "0.7"], check=True)
-    subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
-    os.remove(wav)
 
 
 def stretches(rec, freq, since, until, threshold=0.05):
