@@ -185,12 +185,16 @@ def slowly(lesson, rec, rest, normal):
 
 
 def listening(desktop):
-    """Whether something records from the microphone."""
-    def short(what):
-        listed = subprocess.run(["pactl", "list", "short", what], env=desktop.env, capture_output=True, text=True)
-        return [line.split("\t") for line in listed.stdout.splitlines()]
-    microphone = [fields[0] for fields in short("sources") if fields[1] == "microphone"]
-    return any(fields[1] in microphone for fields in short("source-outputs"))
+    """Whether something records from the microphone, its stream started (not corked)."""
+    def pactl(*args):
+        return subprocess.run(["pactl"] + list(args), env=desktop.env, capture_output=True, text=True).stdout
+    microphone = [line.split("\t")[0] for line in pactl("list", "short", "sources").splitlines()
+                  if line.split("\t")[1] == "microphone"]
+    for output in pactl("list", "source-outputs").split("Source Output #")[1:]:
+        fields = dict(line.strip().split(": ", 1) for line in output.splitlines() if ": " in line)
+        if fields.get("Source") in microphone and fields.get("Corked") == "no":
+            return True
+    return False
 
 
 def say_it_after_me(lesson, desktop, rec, rest, voice):
@@ -200,7 +204,7 @@ def say_it_after_me(lesson, desktop, rec, rest, voice):
     check(on is not None, "跟我读 plays %s first" % clip)
     # The pupil answers once the program listens, after the clip.
     wait_for(lambda: listening(desktop), seconds + 5, "the program to listen")
-    time.sleep(0.1)
+    time.sleep(0.3)
     subprocess.run(["paplay", "-d", "voice", voice], env=desktop.env, check=True)
     time.sleep(seconds + ANSWER + VOICE[1] + seconds + 1.5)
     until = time.monotonic()
@@ -225,8 +229,7 @@ def run(program, content):
         for _, clip, freq, seconds in SPOTS:
             make_tone(os.path.join(folder, clip), freq, seconds)
         voice = os.path.join(workdir, "voice.wav")
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", voice, "synth", str(VOICE[1]), "sine", str(VOICE[0]),
-                        "vol", "0.7"], check=True)
+        make_wave(voice, VOICE[0], VOICE[1])
         pupil = Pupil(desktop)
         rec = desktop.recorder
         app = subprocess.Popen([program], cwd=folder, env=dict(desktop.env, LANG="C.UTF-8"))
