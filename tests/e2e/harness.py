@@ -11,6 +11,7 @@ source root as modules (python3 -m bench.NAME), as `tests.e2e.harness`.
 import argparse
 import math
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -58,9 +59,8 @@ def check(condition, message):
 
 class Desktop:
     """Xvfb + openbox + a private PulseAudio with a null sink, recorded. With
-    `microphone`, the server's default input is a microphone that hears what
-    is played to its output "voice" (a source of its own: the program takes
-    no monitor for a microphone), and the recording does not."""
+    `microphone`, the server's default input is a microphone (a Room) that
+    hears a quiet room and, on `say`, the pupil; the recording does not."""
 
     def __init__(self, workdir, microphone=False):
         self.dir = workdir
@@ -103,8 +103,11 @@ class Desktop:
         self.env.update(XDG_RUNTIME_DIR=pulse, HOME=pulse, PULSE_SERVER="unix:" + pulse + "/native")
         modules = ["module-null-sink sink_name=pupil"]
         if self.microphone:
-            modules += ["module-null-sink sink_name=voice",
-                        "module-remap-source master=voice.monitor source_name=microphone"]
+            # Not a remap of a null sink's monitor: that gives no sound until
+            # something starts playing, where a microphone always hears the room.
+            fifo = os.path.join(pulse, "microphone")  # the server makes it
+            modules.append("module-pipe-source source_name=microphone file=%s format=s16le rate=%d channels=1"
+                           % (fifo, Room.RATE))
         modules.append("module-native-protocol-unix socket=%s/native auth-anonymous=1" % pulse)
         self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                      "--use-pid-file=no", "--disable-shm=yes"] + [a for m in modules for a in ("-L", m)],
@@ -115,9 +118,16 @@ class Desktop:
         if self.microphone:
             for command in (["set-default-sink", "pupil"], ["set-default-source", "microphone"]):
                 subprocess.run(["pactl"] + command, env=self.env, check=True, capture_output=True)
+            self.room = Room(fifo)
         self.recorder = Recorder(self)
 
+    def say(self, path):
+        """The pupil says the sound file at PATH into the microphone; returns once said."""
+        self.room.say(path)
+
     def close(self):
+        if self.microphone:
+            self.room.close()
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.terminate()
@@ -125,6 +135,60 @@ class Desktop:
                     proc.wait(5)
                 except subprocess.TimeoutExpired:
                     proc.kill()
+
+
+class Room:
+    """What the microphone hears, fed to the sound server's pipe source in real
+    time: a room's faint noise, and what the pupil says over it. Sound nobody
+    reads in time is lost, as a real microphone's is."""
+
+    RATE = 44100
+    NOISE = 30        # the room's noise, its standard deviation in 16-bit steps (-61 dB)
+    TICK = 0.01
+
+    def __init__(self, fifo):
+        self.fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        # A second of noise, heard over and over.
+        self.noise = [int(random.gauss(0, self.NOISE)) for _ in range(self.RATE)]
+        self.voice = []        # samples still to say
+        self.said = threading.Event()
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._feed, daemon=True)
+        self.thread.start()
+
+    def say(self, path):
+        raw = subprocess.run(["sox", path, "-t", "raw", "-r", str(self.RATE), "-c", "1", "-b", "16",
+                              "-e", "signed-integer", "-"], check=True, capture_output=True).stdout
+        with self.lock:
+            self.said.clear()
+            self.voice = list(struct.unpack("<%dh" % (len(raw) // 2), raw))
+        self.said.wait(len(raw) / 2 / self.RATE + 5)
+
+    def _samples(self, first, count):
+        with self.lock:
+            voice, self.voice = self.voice[:count], self.voice[count:]
+            if voice and not self.voice:
+                self.said.set()
+        voice += [0] * (count - len(voice))
+        noise = [self.noise[(first + i) % self.RATE] for i in range(count)]
+        return [max(-32768, min(32767, v + n)) for v, n in zip(voice, noise)]
+
+    def _feed(self):
+        start, written = time.monotonic(), 0
+        while not self.stopping.wait(self.TICK):
+            due = int((time.monotonic() - start) * self.RATE) - written
+            samples = self._samples(written, due)
+            written += due
+            try:
+                os.write(self.fd, struct.pack("<%dh" % due, *samples))
+            except BlockingIOError:
+                pass
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join()
+        os.close(self.fd)
 
 
 class Recorder:

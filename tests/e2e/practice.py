@@ -7,8 +7,8 @@ with the pitch kept, saying it after the clip into the default microphone,
 and the screen at rest unchanged after each practice.
 
 The clips are tones at distinct pitches, so the recording shows which clip
-sounds when. The pupil's voice is a tone of its own, played into an output
-of the sound server that the microphone hears and the recording does not.
+sounds when. The pupil's voice is a tone of its own, said into the test
+desktop's microphone over its room's noise; the recording does not hear it.
 """
 import os
 import shutil
@@ -205,7 +205,7 @@ def say_it_after_me(lesson, desktop, rec, rest, voice):
     # The pupil answers once the program listens, after the clip.
     wait_for(lambda: listening(desktop), seconds + 5, "the program to listen")
     time.sleep(0.3)
-    subprocess.run(["paplay", "-d", "voice", voice], env=desktop.env, check=True)
+    desktop.say(voice)
     time.sleep(seconds + ANSWER + VOICE[1] + seconds + 1.5)
     until = time.monotonic()
     clips, takes = stretches(rec, freq, started, until), stretches(rec, VOICE[0], started, until)
