@@ -5,6 +5,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 
@@ -47,6 +48,33 @@ constexpr double pauseSeconds = 0.15;
 
 } // namespace
 
+std::string readAloud(const std::string& text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size() || text[colon + 1] != ' ')
+        return text;
+    // One or two capitalised words of letters (a title's dot allowed): "Lily",
+    // "Mr Green", "A"; not "At 10", nor a sentence that happens to hold a colon.
+    int words = 0;
+    bool wordStart = true;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = text[i];
+        if (c == ' ') {
+            if (wordStart)
+                return text;
+            wordStart = true;
+        } else if (wordStart) {
+            if (c < 'A' || c > 'Z' || ++words > 2)
+                return text;
+            wordStart = false;
+        } else if (!std::isalpha(static_cast<unsigned char>(c)) && c != '.' && c != '\'') {
+            return text;
+        }
+    }
+    const std::size_t said = text.find_first_not_of(' ', colon + 1);
+    return words > 0 && !wordStart && said != std::string::npos ? text.substr(said) : text;
+}
+
 bool speakable(const std::string& text)
 {
     int latin = 0;
@@ -67,7 +95,8 @@ Speech speak(const std::vector<std::string>& texts)
     Speech speech;
     speech.rate = engineRate();
     const std::size_t pause = std::size_t(pauseSeconds * speech.rate);
-    for (const std::string& text : texts) {
+    for (const std::string& printed : texts) {
+        const std::string text = readAloud(printed);
         SpokenSentence sentence;
         sentence.begin = speech.samples.size();
         speech.samples.resize(speech.samples.size() + pause);

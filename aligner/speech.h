@@ -24,6 +24,12 @@ struct Speech {
 // neither is a line of digits and signs alone.
 bool speakable(const std::string& text);
 
-// Each text spoken by espeak-ng's English voice, in order. Throws Error when
-// espeak-ng cannot start (its data missing) or cannot say a text.
+// What a reader says of a printed sentence: a speaker's name printed before
+// a dialogue's turn ("Lily: Where is my kite?", "Mr Green: Yes.") is not
+// read aloud, so the sentence is said without it.
+std::string readAloud(const std::string& text);
+
+// Each text spoken by espeak-ng's English voice as it is read aloud, in
+// order. Throws Error when espeak-ng cannot start (its data missing) or
+// cannot say a text.
 Speech speak(const std::vector<std::string>& texts);

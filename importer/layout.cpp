@@ -418,15 +418,25 @@ bool brokenOnPurpose(const std::vector<Line>& row, const std::vector<Line>& next
     return wouldFit || next.front().box.left() - measure.left > indent * size;
 }
 
+// The words plainly run on: the one ends without a stop (a word, a comma)
+// and the other starts in a small letter.
+bool runsOn(const QString& end, const QString& next)
+{
+    return !end.isEmpty() && !next.isEmpty() && (end.back().isLetterOrNumber() || end.back() == QLatin1Char(','))
+           && next.front().isLower();
+}
+
 // The paragraph goes on from one row to the next.
 bool continues(const std::vector<Line>& row, const std::vector<Line>& next, const Measure& measure)
 {
-    // OCR's paragraphs end a sentence where the lines show it too. Alone it
-    // is not believed: on ragged lines it ends paragraphs mid-sentence. Nor
-    // between its blocks, where its paragraphs always end.
+    // OCR's paragraphs end a sentence where the lines show it too, and the
+    // words do not plainly run on. Alone it is not believed: on ragged lines
+    // (a dialogue's turns, each its own paragraph) it ends paragraphs
+    // mid-sentence. Nor between its blocks, where its paragraphs always end.
     const PrintedWord& last = row.back().words.back();
     const PrintedWord& first = next.front().words.front();
-    if (last.block == first.block && last.paragraph != first.paragraph && brokenOnPurpose(row, next, measure))
+    if (last.block == first.block && last.paragraph != first.paragraph && !runsOn(last.text, first.text)
+        && brokenOnPurpose(row, next, measure))
         return false;
     const double size = sizeOf(row);
     const double nextSize = sizeOf(next);

@@ -1,10 +1,12 @@
 // A page's recording aligned to its sentences by what is said: real
 // recordings' habits (a heading not read, a tune and an instruction first,
-// sentences run together, a breath inside one, each word read twice) in
-// voices, speeds and rooms unlike the synthetic voice's own. Every clip is
-// cut well or marked; a sentence not read gets no clip.
+// sentences run together, a breath inside one, a dialogue's speakers' names,
+// each word read twice) in voices, speeds and rooms unlike the synthetic
+// voice's own. Every clip is cut well or marked; a sentence not read gets no
+// clip.
 #include "aligner/alignment.h"
 #include "aligner/features.h"
+#include "aligner/speech.h"
 #include "importer/track.h"
 #include "tests/fixtures/import/track_truth.h"
 
@@ -139,6 +141,22 @@ TEST(AlignedWords, TheFirstReadingIsTheClip)
             EXPECT_GE(double(a.clips[k + 1].begin) / a.track.rate, second.end) << a.texts[k + 1];
         }
     }
+}
+
+// A speaker's name printed before a dialogue's turn is not read aloud, and
+// nothing else is taken for one. (The dialogue tracks above show what the
+// name would cost: a short turn, "Look!", found nowhere.)
+TEST(AlignedPage, SpeakersNamesAreNotRead)
+{
+    const struct {
+        const char* printed;
+        const char* said;
+    } cases[] = {{"Lily: Where is my red kite?", "Where is my red kite?"}, {"Mr Brown: Yes, I can.", "Yes, I can."},
+                 {"Mr. Li: Hello!", "Hello!"}, {"A: Hi.", "Hi."},
+                 {"Look at this: a red kite.", "Look at this: a red kite."}, {"At 10: lunch.", "At 10: lunch."},
+                 {"My friend Tom: Hi.", "My friend Tom: Hi."}, {"Lily:", "Lily:"}, {"Time:10", "Time:10"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(readAloud(c.printed), c.said) << c.printed;
 }
 
 // A page whose texts cannot be voiced is not aligned: it is cut by its pauses.
