@@ -17,6 +17,8 @@ constexpr double maxWordGap = 1.0;
 constexpr double minCut = 1.5;
 constexpr double minColumnGap = 0.5;
 constexpr double paragraphGap = 0.8;
+constexpr double runOnGap = 1.5;
+constexpr std::size_t runOnWords = 4;
 constexpr double sizeChange = 1.0 / 3;
 constexpr double wordSpace = 0.5;
 constexpr double indent = 1.0;
@@ -418,12 +420,19 @@ bool brokenOnPurpose(const std::vector<Line>& row, const std::vector<Line>& next
     return wouldFit || next.front().box.left() - measure.left > indent * size;
 }
 
-// The words plainly run on: the one ends without a stop (a word, a comma)
-// and the other starts in a small letter.
-bool runsOn(const QString& end, const QString& next)
+// The sentence plainly runs on from the row into the next: the row is a line
+// of several words that ends without a stop (on a word, a comma), and the
+// next starts in a small letter. A list of words or short phrases, a row
+// each, does not.
+bool runsOn(const std::vector<Line>& row, const std::vector<Line>& next)
 {
-    return !end.isEmpty() && !next.isEmpty() && (end.back().isLetterOrNumber() || end.back() == QLatin1Char(','))
-           && next.front().isLower();
+    std::size_t words = 0;
+    for (const Line& line : row)
+        words += line.words.size();
+    const QString& end = row.back().words.back().text;
+    const QString& start = next.front().words.front().text;
+    return words >= runOnWords && !end.isEmpty() && !start.isEmpty()
+           && (end.back().isLetterOrNumber() || end.back() == QLatin1Char(',')) && start.front().isLower();
 }
 
 // The paragraph goes on from one row to the next.
@@ -435,15 +444,19 @@ bool continues(const std::vector<Line>& row, const std::vector<Line>& next, cons
     // mid-sentence. Nor between its blocks, where its paragraphs always end.
     const PrintedWord& last = row.back().words.back();
     const PrintedWord& first = next.front().words.front();
-    if (last.block == first.block && last.paragraph != first.paragraph && !runsOn(last.text, first.text)
+    const bool runOn = runsOn(row, next);
+    if (last.block == first.block && last.paragraph != first.paragraph && !runOn
         && brokenOnPurpose(row, next, measure))
         return false;
     const double size = sizeOf(row);
     const double nextSize = sizeOf(next);
     // A row without a letter that reaches below the line ends as deep as
-    // the block's rows do, or it would seem a gap further off.
+    // the block's rows do, or it would seem a gap further off; and where
+    // the words plainly run on, a loosely spaced page's rows (two rows of
+    // small letters, a short block telling no usual depth) still follow.
     const double end = std::max(bottom(row), top(row) + measure.rowHeight);
-    return top(next) - end <= paragraphGap * size && std::abs(nextSize - size) <= sizeChange * size;
+    const double gap = runOn ? runOnGap : paragraphGap;
+    return top(next) - end <= gap * size && std::abs(nextSize - size) <= sizeChange * size;
 }
 
 // A sentence as it is read: its words, row by row.
