@@ -17,7 +17,7 @@ constexpr double maxWordGap = 1.0;
 constexpr double minCut = 1.5;
 constexpr double minColumnGap = 0.5;
 constexpr double paragraphGap = 0.8;
-constexpr double runOnGap = 1.5;
+constexpr double runOnGap = 2.0;
 constexpr std::size_t runOnWords = 4;
 constexpr double sizeChange = 1.0 / 3;
 constexpr double wordSpace = 0.5;
@@ -346,13 +346,30 @@ double pitchOf(const Rows& rows)
     return median(steps);
 }
 
+// The sentence plainly runs on from the row into the next: the row is a line
+// of several words that ends without a stop (on a word, a comma), and the
+// next starts in a small letter. A list of words or short phrases, a row
+// each, does not.
+bool runsOn(const std::vector<Line>& row, const std::vector<Line>& next)
+{
+    std::size_t words = 0;
+    for (const Line& line : row)
+        words += line.words.size();
+    const QString& end = row.back().words.back().text;
+    const QString& start = next.front().words.front().text;
+    return words >= runOnWords && !end.isEmpty() && !start.isEmpty()
+           && (end.back().isLetterOrNumber() || end.back() == QLatin1Char(',')) && start.front().isLower();
+}
+
 // OCR cuts a column's text into blocks where a picture beside it narrows the
 // rows, though the text runs on. The piece below goes on from the one above
 // when the one lies within the other's width (to a type size), the upper
 // one's last row ends for want of room (as far right as the row before it,
 // as justified rows do; a heading's row does not), and the lower one's first
 // row follows it as closely as the rows of either follow each other, in type
-// of the same size.
+// of the same size. OCR also makes each row of a loosely spaced page a block
+// of its own: where the words plainly run on, the rows need only follow
+// within runOnGap.
 bool flowsInto(const Piece& above, const Piece& below, double size)
 {
     const auto within = [&](const QRectF& inner, const QRectF& outer) {
@@ -362,16 +379,19 @@ bool flowsInto(const Piece& above, const Piece& below, double size)
         return false;
     const Rows upper = rowsOf(above.lines);
     const Rows lower = rowsOf(below.lines);
+    const std::vector<Line>& last = upper.back();
+    const std::vector<Line>& first = lower.front();
+    const double rowSize = sizeOf(last);
+    const double step = top(first) - top(last);
+    if (step <= 0 || std::abs(sizeOf(first) - rowSize) > sizeChange * rowSize)
+        return false;
+    if (runsOn(last, first))
+        return top(first) - bottom(last) <= runOnGap * rowSize;
     if (upper.size() < 2)
         return false;
-    const std::vector<Line>& last = upper.back();
-    const double rowSize = sizeOf(last);
     const double shortBy = upper[upper.size() - 2].back().box.right() - last.back().box.right();
     const bool full = std::abs(shortBy) <= wordSpace * rowSize;
-    const double pitch = std::max(pitchOf(upper), pitchOf(lower));
-    const double step = top(lower.front()) - top(last);
-    return full && step > 0 && step <= flowPitch * pitch &&
-           std::abs(sizeOf(lower.front()) - rowSize) <= sizeChange * rowSize;
+    return full && step <= flowPitch * std::max(pitchOf(upper), pitchOf(lower));
 }
 
 // OCR's blocks, those whose text runs on from one to the next joined.
@@ -418,21 +438,6 @@ bool brokenOnPurpose(const std::vector<Line>& row, const std::vector<Line>& next
     const double room = measure.right - row.back().box.right();
     const bool wouldFit = room > next.front().words.front().box.width() + wordSpace * size;
     return wouldFit || next.front().box.left() - measure.left > indent * size;
-}
-
-// The sentence plainly runs on from the row into the next: the row is a line
-// of several words that ends without a stop (on a word, a comma), and the
-// next starts in a small letter. A list of words or short phrases, a row
-// each, does not.
-bool runsOn(const std::vector<Line>& row, const std::vector<Line>& next)
-{
-    std::size_t words = 0;
-    for (const Line& line : row)
-        words += line.words.size();
-    const QString& end = row.back().words.back().text;
-    const QString& start = next.front().words.front().text;
-    return words >= runOnWords && !end.isEmpty() && !start.isEmpty()
-           && (end.back().isLetterOrNumber() || end.back() == QLatin1Char(',')) && start.front().isLower();
 }
 
 // The paragraph goes on from one row to the next.

@@ -97,7 +97,8 @@ TEST(ImportBook, EachSentenceIsOneClipOverAllItsWordsAndNoRectangleHoldsTwo)
 // The same goal on pages of running prose, as a PDF and scanned: sentences
 // that start and end mid-line and wrap, and words broken at a line's end; in
 // one column, and in two around a photograph, where OCR cuts a column into
-// blocks beside it and sentences run on across them.
+// blocks beside it and sentences run on across them; and a dialogue's turns
+// on ragged, loosely spaced lines, each OCR's paragraph of its own.
 // Each sentence's text is its printed words, a broken word joined (and the
 // PDF's ligatures as plain letters). The heading is left out: a banner's
 // gets a proposal of its own, or none.
@@ -113,6 +114,8 @@ TEST(ImportBook, RunningProseIsOneClipASentenceOverAllItsWordsWithBrokenWordsJoi
         {"prose-scan.jpg", 1, "prose.words"},
         {"real.pdf", 2, "columns.words"},
         {"columns-scan.jpg", 1, "columns.words"},
+        {"dialogue.pdf", 1, "dialogue.words"},
+        {"dialogue-scan.jpg", 1, "dialogue.words"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + std::string(" page ") + std::to_string(c.page));
