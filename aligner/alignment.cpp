@@ -18,11 +18,13 @@ namespace {
 // first reading.
 constexpr WarpCosts costs{.unexplained = 1.1f, .leading = 1.1f, .trailing = 0.8f, .unread = 0.6f, .uneven = 0.15f};
 // A match this much worse than the track's typical one is doubtful; so is a
-// clip this much longer or shorter, against its sentence as the synthetic
-// voice says it, than the reader's typical pace: it took in sound that is
-// not its sentence, or gave some of its own away.
+// clip whose sound lasts this much longer or shorter, against its sentence
+// as the synthetic voice says it, than the reader's typical pace: it took in
+// sound that is not its sentence, or gave some of its own away. (Measured on
+// sound alone, a reader's pace keeps within some 15 % from sentence to
+// sentence, breaths and pauses aside.)
 constexpr double doubtfulMismatch = 1.5;
-constexpr double doubtfulPace = 1.45;
+constexpr double doubtfulPace = 1.3;
 // A sentence matched to a stretch of the recording this much shorter than
 // the synthetic voice says it was squeezed in where it is not said.
 constexpr double shortestRead = 0.4;
@@ -112,8 +114,19 @@ struct Matched {
     bool found = false;
     int first = 0, last = 0;  // recording frames, inclusive
     double distance = 0;      // mean over the matched steps
-    double pace = 0;          // recording frames over pattern frames
+    double pace = 0;          // the recording's frames of sound over the pattern's
 };
+
+// The frames of [from, to) that are sound, not pause: a sentence's pace is
+// its sound's, whatever pauses the reader takes in or around it (a breath,
+// the quiet the path stretched it over).
+int soundIn(const Features& features, int from, int to)
+{
+    int sound = 0;
+    for (int i = std::max(0, from); i < std::min(to, int(features.frames())); ++i)
+        sound += !features.quiet[std::size_t(i)];
+    return sound;
+}
 
 std::vector<Matched> matchSentences(const WarpPath& path, const Features& recording, const Features& pattern,
                                     const Speech& speech)
@@ -133,7 +146,7 @@ std::vector<Matched> matchSentences(const WarpPath& path, const Features& record
         }
         m.found = steps > 0 && m.last - m.first + 1 >= shortestRead * (to - from);
         m.distance = steps > 0 ? m.distance / steps : 0;
-        m.pace = double(m.last - m.first + 1) / std::max(1, to - from);
+        m.pace = steps > 0 ? double(soundIn(recording, m.first, m.last + 1)) / std::max(1, soundIn(pattern, from, to)) : 0;
         matched.push_back(m);
     }
     return matched;
