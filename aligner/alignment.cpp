@@ -25,6 +25,9 @@ constexpr WarpCosts costs{.unexplained = 1.1f, .leading = 1.1f, .trailing = 0.8f
 // sentence, breaths and pauses aside.)
 constexpr double doubtfulMismatch = 1.5;
 constexpr double doubtfulPace = 1.3;
+// ...by more than this many frames: a short turn ("Oh no.") drawn out or
+// clipped by a tenth of a second is how it was said, not a wrong cut.
+constexpr double paceSlipFrames = 15;
 // A sentence matched to a stretch of the recording this much shorter than
 // the synthetic voice says it was squeezed in where it is not said.
 constexpr double shortestRead = 0.4;
@@ -115,6 +118,7 @@ struct Matched {
     int first = 0, last = 0;  // recording frames, inclusive
     double distance = 0;      // mean over the matched steps
     double pace = 0;          // the recording's frames of sound over the pattern's
+    int patternSound = 0;     // the pattern's frames of sound
 };
 
 // The frames of [from, to) that are sound, not pause: a sentence's pace is
@@ -146,7 +150,8 @@ std::vector<Matched> matchSentences(const WarpPath& path, const Features& record
         }
         m.found = steps > 0 && m.last - m.first + 1 >= shortestRead * (to - from);
         m.distance = steps > 0 ? m.distance / steps : 0;
-        m.pace = steps > 0 ? double(soundIn(recording, m.first, m.last + 1)) / std::max(1, soundIn(pattern, from, to)) : 0;
+        m.patternSound = std::max(1, soundIn(pattern, from, to));
+        m.pace = steps > 0 ? double(soundIn(recording, m.first, m.last + 1)) / m.patternSound : 0;
         matched.push_back(m);
     }
     return matched;
@@ -290,7 +295,8 @@ void markDoubts(std::vector<SentenceClip>& clips, const std::vector<Matched>& ma
         }
         clip.mismatch = matched[k].distance / distance;
         const double paceOff = std::max(matched[k].pace / pace, pace / matched[k].pace);
-        if (clip.mismatch > doubtfulMismatch || paceOff > doubtfulPace)
+        const double slip = std::abs(matched[k].pace - pace) * matched[k].patternSound;
+        if (clip.mismatch > doubtfulMismatch || (paceOff > doubtfulPace && slip > paceSlipFrames))
             clip.doubt = Doubt::poorMatch;
     }
     // A poor match moves its neighbours' cuts too, and a neighbour may have
