@@ -95,13 +95,19 @@ Heard likeThePattern(const std::vector<float>& samples, int rate, const Features
     return best;
 }
 
+// One past the last pattern frame of sentence s: where the next one starts.
+int sentenceEnd(const std::vector<int>& starts, std::size_t s, std::size_t frames)
+{
+    return s + 1 < starts.size() ? starts[s + 1] : int(frames);
+}
+
 // Each sentence's frames in reverse order: the pattern's sounds without its
 // words, what a recording matches by chance.
 Features backwards(Features pattern, const std::vector<int>& starts)
 {
     for (std::size_t s = 0; s < starts.size(); ++s) {
         const std::size_t from = std::size_t(starts[s]);
-        const std::size_t to = s + 1 < starts.size() ? std::size_t(starts[s + 1]) : pattern.frames();
+        const std::size_t to = std::size_t(sentenceEnd(starts, s, pattern.frames()));
         for (std::size_t i = from, j = to; i + 1 < j; ++i, --j) {
             std::swap_ranges(pattern.values.begin() + std::ptrdiff_t(i * cepstralCoefficients),
                              pattern.values.begin() + std::ptrdiff_t((i + 1) * cepstralCoefficients),
@@ -124,7 +130,7 @@ struct Matched {
 // The frames of [from, to) that are sound, not pause: a sentence's pace is
 // its sound's, whatever pauses the reader takes in or around it (a breath,
 // the quiet the path stretched it over).
-int soundIn(const Features& features, int from, int to)
+int soundFrames(const Features& features, int from, int to)
 {
     int sound = 0;
     for (int i = std::max(0, from); i < std::min(to, int(features.frames())); ++i)
@@ -150,8 +156,8 @@ std::vector<Matched> matchSentences(const WarpPath& path, const Features& record
         }
         m.found = steps > 0 && m.last - m.first + 1 >= shortestRead * (to - from);
         m.distance = steps > 0 ? m.distance / steps : 0;
-        m.patternSound = std::max(1, soundIn(pattern, from, to));
-        m.pace = steps > 0 ? double(soundIn(recording, m.first, m.last + 1)) / m.patternSound : 0;
+        m.patternSound = std::max(1, soundFrames(pattern, from, to));
+        m.pace = steps > 0 ? double(soundFrames(recording, m.first, m.last + 1)) / m.patternSound : 0;
         matched.push_back(m);
     }
     return matched;
@@ -162,10 +168,7 @@ struct Page {
     const Features& recording;
     const Features& pattern;
     const std::vector<int>& starts;
-    int end(std::size_t sentence) const
-    {
-        return sentence + 1 < starts.size() ? starts[sentence + 1] : int(pattern.frames());
-    }
+    int end(std::size_t sentence) const { return sentenceEnd(starts, sentence, pattern.frames()); }
 };
 
 // The share of the price of a sentence not read that leaving out sentence

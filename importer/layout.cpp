@@ -337,6 +337,14 @@ double sizeOf(const std::vector<Line>& row)
     return medianHeight(words);
 }
 
+// The next row is set in the same type as the row: its size changes by a
+// third or less.
+bool sameType(const std::vector<Line>& row, const std::vector<Line>& next)
+{
+    const double size = sizeOf(row);
+    return std::abs(sizeOf(next) - size) <= sizeChange * size;
+}
+
 // The usual distance from one row's top to the next's; 0 for a single row.
 double pitchOf(const Rows& rows)
 {
@@ -383,7 +391,7 @@ bool flowsInto(const Piece& above, const Piece& below, double size)
     const std::vector<Line>& first = lower.front();
     const double rowSize = sizeOf(last);
     const double step = top(first) - top(last);
-    if (step <= 0 || std::abs(sizeOf(first) - rowSize) > sizeChange * rowSize)
+    if (step <= 0 || !sameType(last, first))
         return false;
     if (runsOn(last, first))
         return top(first) - bottom(last) <= runOnGap * rowSize;
@@ -453,15 +461,13 @@ bool continues(const std::vector<Line>& row, const std::vector<Line>& next, cons
     if (last.block == first.block && last.paragraph != first.paragraph && !runOn
         && brokenOnPurpose(row, next, measure))
         return false;
-    const double size = sizeOf(row);
-    const double nextSize = sizeOf(next);
     // A row without a letter that reaches below the line ends as deep as
     // the block's rows do, or it would seem a gap further off; and where
     // the words plainly run on, a loosely spaced page's rows (two rows of
     // small letters, a short block telling no usual depth) still follow.
     const double end = std::max(bottom(row), top(row) + measure.rowHeight);
     const double gap = runOn ? runOnGap : paragraphGap;
-    return top(next) - end <= gap * size && std::abs(nextSize - size) <= sizeChange * size;
+    return top(next) - end <= gap * sizeOf(row) && sameType(row, next);
 }
 
 // A sentence as it is read: its words, row by row.

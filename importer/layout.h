@@ -47,8 +47,11 @@ struct Proposal {
 // narrows its rows: the one lies within the other's width, the upper one's
 // last row ends as far right as the row before it (justified, not a
 // heading), and the lower one's first row follows it at the rows' usual
-// distance, in type of the same size; OCR's paragraphs, which end with its
-// blocks, then tell no paragraph's end there;
+// distance, in type of the same size; or, where the words plainly run on (a
+// row of four words or more ending without a stop, the next starting in a
+// small letter), the lower one's first row follows within twice the type
+// size, as on a loosely spaced page that OCR cuts a block to a row; OCR's
+// paragraphs, which end with its blocks, then tell no paragraph's end there;
 // between lines a vertical strip must be half the type size wide and a
 // horizontal one 1.5 times. A picture between columns is no text and breaks
 // nothing. Within a block, lines are read top to bottom, and those level
@@ -60,9 +63,10 @@ struct Proposal {
 // in . ? or ! (before any closing quote or bracket; not after Mr, Mrs, Ms or
 // Dr, nor after a quoted question or cry that who said it follows in small
 // letters), at the end of a paragraph (a gap to the next line of over 0.8
-// times the type size, a change of type size of over a third, the end of a
-// block, or where OCR's paragraph ends and the line shows it: the next line's
-// first word would have fitted on it, or the next line is indented).
+// times the type size, or twice where the words plainly run on; a change of
+// type size of over a third; the end of a block; or where OCR's paragraph
+// ends, the line shows it (the next line's first word would have fitted on
+// it, or the next line is indented) and the words do not plainly run on).
 // Two sentences on one line are two proposals. A sentence over several lines
 // is ONE proposal with one rectangle holding all its lines, so that a click
 // anywhere on it plays it; where that rectangle would reach over another

@@ -168,9 +168,10 @@ FileDescriptor inMemory(const QByteArray& data)
 
 // scaletempo works on a window of its input (a stride at the current rate,
 // the overlap and the search span) and, at the end of the stream, drops what
-// is still in it: a slowed clip lost its last 40 ms or so, 60 ms and more
-// of the slowed sound, up to a tenth of a short word's clip. Just before the end, the window is filled with
-// silence, which pushes the clip's last sound out through the filter.
+// is still in it: a slowed clip lost its last 40 ms or so, 60 ms and more of
+// the slowed sound, up to a tenth of a short word's clip. Just before the
+// end, the window is filled with silence, which pushes the clip's last sound
+// out through the filter.
 class Drain {
 public:
     static void attach(GstElement* stretch)
